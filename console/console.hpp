@@ -1,0 +1,85 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "console/text_screen.hpp"
+
+// A key as the PC keyboard gives it: one character for an ordinary key, or
+// character 0 followed by the scan code for an extended key.
+using Key = std::string;
+
+// PC scan codes of the extended keys the game and the terminal know.
+namespace scan {
+constexpr char home = 71;
+constexpr char up = 72;
+constexpr char page_up = 73;
+constexpr char left = 75;
+constexpr char right = 77;
+constexpr char end = 79;
+constexpr char down = 80;
+constexpr char page_down = 81;
+constexpr char insert = 82;
+constexpr char del = 83;
+}  // namespace scan
+
+inline Key extended_key(char scan_code) { return Key{'\0', scan_code}; }
+
+// The one facility through which the game sees the world: the 40 x 25 colour
+// text screen, the keyboard, the speaker, random numbers, the clock and the
+// hand-over to another program. The screen operations act on the TextScreen
+// that every console shares; the rest is each console's own.
+class Console {
+ public:
+  virtual ~Console() = default;
+  Console() = default;
+  Console(const Console&) = delete;
+  Console& operator=(const Console&) = delete;
+
+  // 40 columns by 25 rows, light grey on black, cleared; called once at start.
+  virtual void set_text_mode() { screen_.reset(); }
+
+  void clear_screen() { screen_.clear_screen(); }
+  void set_colors(int fg, int bg) { screen_.set_colors(fg, bg); }
+  void set_foreground(int fg) { screen_.set_foreground(fg); }
+  void move_cursor(int row, int col) { screen_.move_cursor(row, col); }
+  void move_to_row(int row) { screen_.move_to_row(row); }
+  void move_to_column(int col) { screen_.move_to_column(col); }
+  void show_cursor(bool on) { screen_.show_cursor(on); }
+  void print_text(std::string_view text) { screen_.print_text(text); }
+  void new_line() { screen_.new_line(); }
+  void print_line(std::string_view text) {
+    print_text(text);
+    new_line();
+  }
+
+  // A sign position (a space, or "-" when negative) and the decimal digits.
+  static std::string number_text(long n) {
+    const std::string digits = std::to_string(n < 0 ? -static_cast<long long>(n) : n);
+    return (n < 0 ? "-" : " ") + digits;
+  }
+  void print_number(long n) { print_text(number_text(n) + " "); }
+
+  // Never waits long: "" when no key is waiting, else the oldest key.
+  virtual Key read_key() = 0;
+  void flush_keys() {
+    while (!read_key().empty()) {
+    }
+  }
+
+  virtual void beep() = 0;
+  // hz hertz for ticks clock ticks of 1/18.2 second; returns when it is over.
+  virtual void tone(int hz, int ticks) = 0;
+  // The next number of a uniform sequence in [0, 1).
+  virtual double random() = 0;
+  virtual void seed_random(unsigned seed) = 0;
+  // The time as "HH:MM:SS".
+  virtual std::string time_of_day() = 0;
+  // Ends this program and starts the program called name.
+  virtual void hand_over(const std::string& name) = 0;
+
+  const TextScreen& screen() const { return screen_; }
+
+ protected:
+  TextScreen screen_;
+};

@@ -1,0 +1,137 @@
+#include "console/text_screen.hpp"
+
+#include <algorithm>
+
+namespace {
+
+std::uint8_t colour(int value) { return static_cast<std::uint8_t>(value & 15); }
+
+char hex_digit(int value) { return "0123456789ABCDEF"[value & 15]; }
+
+}  // namespace
+
+TextScreen::TextScreen() { reset(); }
+
+void TextScreen::reset() {
+  fg_ = 7;
+  bg_ = 0;
+  cursor_visible_ = false;
+  clear_screen();
+}
+
+void TextScreen::clear_screen() {
+  Grid next;
+  for (auto& row : next) row.fill(Cell{' ', fg_, bg_});
+  commit(next, 1, screen_rows);
+  move_cursor(1, 1);
+}
+
+void TextScreen::set_colors(int fg, int bg) {
+  fg_ = colour(fg);
+  bg_ = colour(bg);
+}
+
+void TextScreen::set_foreground(int fg) { fg_ = colour(fg); }
+
+void TextScreen::move_cursor(int row, int col) {
+  cursor_row_ = std::clamp(row, 1, screen_rows);
+  cursor_col_ = std::clamp(col, 1, screen_columns);
+  ++version_;
+}
+
+void TextScreen::move_to_row(int row) { move_cursor(row, cursor_col_); }
+
+void TextScreen::move_to_column(int col) { move_cursor(cursor_row_, col); }
+
+void TextScreen::show_cursor(bool on) {
+  cursor_visible_ = on;
+  ++version_;
+}
+
+void TextScreen::print_text(std::string_view text) {
+  Grid next = cells_;
+  auto& row = next[cursor_row_ - 1];
+  for (const char ch : text) {
+    if (cursor_col_ > screen_columns) break;
+    row[cursor_col_ - 1] = Cell{static_cast<std::uint8_t>(ch), fg_, bg_};
+    ++cursor_col_;
+  }
+  commit(next, cursor_row_, cursor_row_);
+  ++version_;
+}
+
+void TextScreen::new_line() {
+  cursor_col_ = 1;
+  ++version_;
+  if (cursor_row_ != screen_rows - 1) {
+    // Row 25 has no next row: the cursor goes to its column 1 and stays.
+    if (cursor_row_ < screen_rows) ++cursor_row_;
+    return;
+  }
+  // From row 24, rows 1 to 24 move up by one and row 24 is refilled with
+  // spaces in the current background; row 25 stays as it is.
+  Grid next = cells_;
+  for (int r = 0; r < screen_rows - 2; ++r) next[r] = cells_[r + 1];
+  next[screen_rows - 2].fill(Cell{' ', fg_, bg_});
+  commit(next, 1, screen_rows - 1);
+}
+
+const Cell& TextScreen::cell(int row, int col) const {
+  return cells_[std::clamp(row, 1, screen_rows) - 1][std::clamp(col, 1, screen_columns) - 1];
+}
+
+std::string TextScreen::row_text(int row) const {
+  std::string out;
+  for (int c = 1; c <= screen_columns; ++c) out += static_cast<char>(cell(row, c).ch);
+  return out;
+}
+
+std::string TextScreen::row_foreground(int row) const {
+  std::string out;
+  for (int c = 1; c <= screen_columns; ++c) out += hex_digit(cell(row, c).fg);
+  return out;
+}
+
+std::string TextScreen::row_background(int row) const {
+  std::string out;
+  for (int c = 1; c <= screen_columns; ++c) out += hex_digit(cell(row, c).bg);
+  return out;
+}
+
+bool TextScreen::cell_changed(int row, int col) const {
+  return changed_[std::clamp(row, 1, screen_rows) - 1][std::clamp(col, 1, screen_columns) - 1];
+}
+
+bool TextScreen::any_changed() const {
+  return std::any_of(changed_.begin(), changed_.end(), [](const auto& row) {
+    return std::find(row.begin(), row.end(), true) != row.end();
+  });
+}
+
+void TextScreen::mark_shown() {
+  for (auto& row : changed_) row.fill(false);
+}
+
+void TextScreen::commit(const Grid& next, int first, int last) {
+  bool rewrite = false;
+  bool change = false;
+  for (int r = first - 1; r < last; ++r) {
+    for (int c = 0; c < screen_columns; ++c) {
+      if (cells_[r][c] == next[r][c]) continue;
+      change = true;
+      rewrite = rewrite || changed_[r][c];
+    }
+  }
+  if (!change) return;
+  // A cell about to change a second time: let the client show the screen as
+  // it stands first, so that the state in between is seen.
+  if (rewrite && client_ != nullptr) client_->show_frame();
+  for (int r = first - 1; r < last; ++r) {
+    for (int c = 0; c < screen_columns; ++c) {
+      if (cells_[r][c] == next[r][c]) continue;
+      cells_[r][c] = next[r][c];
+      changed_[r][c] = true;
+    }
+  }
+  ++version_;
+}

@@ -1,0 +1,58 @@
+#include "game/main_flow.hpp"
+
+#include <string>
+
+#include "game/game.hpp"
+#include "screens/screens.hpp"
+
+namespace {
+
+constexpr int select_play = 1;
+constexpr int select_skill = 2;
+constexpr int select_score = 3;
+constexpr int select_instructions = 4;
+constexpr int select_quit = 5;
+
+}  // namespace
+
+void init_run_state(Console& con, RunState& state) {
+  // The seed is the seconds of the time of day: its last two digits.
+  const std::string time = con.time_of_day();
+  const std::string seconds = time.size() >= 2 ? time.substr(time.size() - 2) : time;
+  unsigned seed = 0;
+  for (const char ch : seconds) {
+    if (ch >= '0' && ch <= '9') seed = seed * 10 + static_cast<unsigned>(ch - '0');
+  }
+  con.seed_random(seed);
+  state.level = 1;
+  state.help_text = instruction_text();
+}
+
+void run_program(Console& con) {
+  RunState state;
+  show_title(con, state);
+  init_run_state(con, state);
+  run_attract(con, state);
+  do {
+    switch (run_main_menu(con, state)) {
+      case select_play:
+        play_game(con, state);
+        break;
+      case select_skill:
+        run_skill_selection(con, state);
+        break;
+      case select_score:
+      case select_quit:
+        show_score_table(con, state);
+        break;
+      case select_instructions:
+        show_instructions(con, state);
+        break;
+      default:
+        break;
+    }
+  } while (state.selection < select_quit);
+  // The final score table leaves 7 on 1, so the last screen is blank blue.
+  con.clear_screen();
+  con.hand_over("RETURN");
+}

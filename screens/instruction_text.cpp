@@ -1,0 +1,58 @@
+#include "screens/screens.hpp"
+
+// The instruction text, 44 lines of exactly 39 characters. Line 40 shows
+// the empty-slot mark (character 254) as its 23rd character.
+HelpText instruction_text() {
+  HelpText help;
+  help.line_count = HelpText::max_lines;
+  help.lines = {
+      "",
+      "  IN THIS GAME, THE COMPUTER GENERATES ",
+      "A RANDOM LETTER CODE, AND YOU TRY TO   ",
+      "GUESS IT.  YOU GET CLUES TO HELP YOU   ",
+      "ALONG. IF YOU GUESS A LETTER CORRECTLY,",
+      "THE COMPUTER PRINTS AN 'R'.  IF THAT   ",
+      "LETTER IS ALSO IN THE CORRECT POSITION,",
+      "THE COMPUTER PRINTS A 'C'. FOR EXAMPLE,",
+      "IF THE CODE IS 'B F E D' AND YOU GUESS ",
+      "'A F D C', THE COMPUTER WOULD PRINT OUT",
+      "'C R'--THE 'C' BECAUSE THE 'F' IS A    ",
+      "CORRECT LETTER IN ITS CORRECT POSITION,",
+      "AND THE 'R' BECAUSE THE 'D' IS RIGHT,  ",
+      "BUT IN THE INCORRECT POSITION.         ",
+      "  THERE ARE FOUR SKILL LEVELS. THE CODE",
+      "LENGTH, THE RANGE OF LETTERS USED, AND ",
+      "YOUR NUMBER OF GUESSES ALL INCREASE AS ",
+      "THE SKILL LEVEL INCREASES.  NO MATTER  ",
+      "WHAT THE CODE'S LENGTH, IT WILL NEVER  ",
+      "CONTAIN ANY DUPLICATE LETTERS.         ",
+      "  TO PLAY, ADJUST THE SKILL LEVEL AS   ",
+      "DESIRED, THEN SELECT 'P' FROM THE MAIN ",
+      "MENU.  THE PLAYING SCREEN WILL BE DIS- ",
+      "PLAYED.  TO ENTER YOUR GUESS, POSITION ",
+      "THE CURSOR WITH THE LEFT-RIGHT CURSOR  ",
+      "KEYS AND HIT YOUR LETTER.  YOU CAN DEL-",
+      "ETE ERRORS WITH THE SPACE BAR.  PRESS  ",
+      "ENTER WHEN YOU ARE FINISHED.  SINCE THE",
+      "CODE WILL CONTAIN ONLY CAPITAL LETTERS,",
+      "ANY SMALL LETTERS YOU ENTER WILL BE    ",
+      "AUTOMATICALLY CONVERTED.  NO NON-      ",
+      "ALPHABETIC CHARACTERS ARE ALLOWED.     ",
+      "  THE RANGE OF LETTERS USED IN THE CODE",
+      "SHOWS ON THE SCREEN, BUT IF YOU WISH,  ",
+      "YOU MAY ENTER NO LETTER OR A LETTER    ",
+      "OUTSIDE THAT RANGE.  IN FACT, IT IS    ",
+      "OFTEN HELPFUL TO ENTER WRONG LETTERS   ",
+      "ON PURPOSE IN ORDER TO ISOLATE CORRECT ",
+      "ONES. FOR EXAMPLE, IF YOU GUESS 'A B D'",
+      "AND THE RESULT IS 'C C', YOU MIGHT THEN",
+      "ENTER 'A B X' OR 'A B "
+      "\xFE"
+      "' TO SEE IF 'A' ",
+      "AND 'B' WERE THE CORRECT LETTERS.      ",
+      "  THAT'S THE ONLY HINT YOU GET.  THE   ",
+      "REST IS A MATTER OF LOGIC AND PRACTICE.",
+      "GOOD LUCK PLAYING VEXILAR TIRVEN!      ",
+  };
+  return help;
+}

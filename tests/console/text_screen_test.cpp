@@ -1,0 +1,137 @@
+// The house style, by example: a test names the behaviour it pins down, sets
+// up the smallest screen that shows it, and compares whole rows against the
+// expected text and colours, written out as the player would see them.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/support/scripted_console.hpp"
+
+namespace {
+
+std::string spaces(int n) { return std::string(static_cast<std::size_t>(n), ' '); }
+
+TEST(TextScreen, ClearFillsEveryCellInTheCurrentColoursAndHomesTheCursor) {
+  ScriptedConsole con;
+  con.move_cursor(9, 9);
+  con.set_colors(11, 4);
+  con.clear_screen();
+  for (int row = 1; row <= 25; ++row) {
+    EXPECT_EQ(con.row_text(row), spaces(40));
+    EXPECT_EQ(con.row_fg(row), std::string(40, 'B'));
+    EXPECT_EQ(con.row_bg(row), std::string(40, '4'));
+  }
+  EXPECT_EQ(con.screen().cursor_row(), 1);
+  EXPECT_EQ(con.screen().cursor_column(), 1);
+}
+
+TEST(TextScreen, PrintWritesInTheCurrentColoursAndAdvancesTheCursor) {
+  ScriptedConsole con;
+  con.set_colors(0, 7);
+  con.clear_screen();
+  con.move_cursor(3, 5);
+  con.set_colors(14, 1);
+  con.print_text("AB");
+  con.set_foreground(12);
+  con.print_text(std::string("\xFE\0", 2));
+  EXPECT_EQ(con.text_at(3, 4, 8), std::string(" AB\xFE\0", 5));
+  EXPECT_EQ(con.screen().cell(3, 8).ch, 0);  // character 0 is a blank cell
+  EXPECT_EQ(con.fg_at(3, 4, 9), "0EECC0");
+  EXPECT_EQ(con.bg_at(3, 4, 9), "711117");
+  EXPECT_EQ(con.screen().cursor_column(), 9);
+}
+
+TEST(TextScreen, NewLineFromRow24ScrollsRows1To24AndLeavesRow25) {
+  ScriptedConsole con;
+  for (int row = 1; row <= 25; ++row) {
+    con.move_cursor(row, 1);
+    con.print_text("row " + std::to_string(row));
+  }
+  con.move_cursor(24, 7);
+  con.set_colors(15, 2);
+  con.print_line("!");
+  EXPECT_EQ(con.text_at(1, 1, 5), "row 2");
+  EXPECT_EQ(con.text_at(23, 1, 7), "row 24!");
+  EXPECT_EQ(con.row_text(24), spaces(40));
+  EXPECT_EQ(con.row_bg(24), std::string(40, '2'));
+  EXPECT_EQ(con.text_at(25, 1, 6), "row 25");
+  EXPECT_EQ(con.screen().cursor_row(), 24);
+  EXPECT_EQ(con.screen().cursor_column(), 1);
+}
+
+TEST(TextScreen, NewLineAboveRow24MovesDownWithoutScrolling) {
+  ScriptedConsole con;
+  con.move_cursor(1, 1);
+  con.print_text("top");
+  con.move_cursor(23, 30);
+  con.new_line();
+  EXPECT_EQ(con.screen().cursor_row(), 24);
+  EXPECT_EQ(con.screen().cursor_column(), 1);
+  EXPECT_EQ(con.text_at(1, 1, 3), "top");
+  con.move_cursor(25, 10);
+  con.new_line();
+  EXPECT_EQ(con.screen().cursor_row(), 25);
+  EXPECT_EQ(con.text_at(1, 1, 3), "top");
+}
+
+TEST(TextScreen, PrintingPastColumn40IsDroppedAndTheGridStaysWhole) {
+  ScriptedConsole con;
+  con.move_cursor(5, 38);
+  con.print_text("ABCDEFG");
+  EXPECT_EQ(con.text_at(5, 38, 40), "ABC");
+  EXPECT_EQ(con.text_at(6, 1, 5), spaces(5));
+  EXPECT_EQ(con.screen().cursor_column(), 41);
+  con.print_text("more");
+  EXPECT_EQ(con.text_at(5, 38, 40), "ABC");
+  con.new_line();
+  EXPECT_EQ(con.screen().cursor_row(), 6);
+  con.move_cursor(99, -3);
+  EXPECT_EQ(con.screen().cursor_row(), 25);
+  EXPECT_EQ(con.screen().cursor_column(), 1);
+}
+
+TEST(TextScreen, NumberTextHasASignPositionAndPrintNumberATrailingSpace) {
+  const struct {
+    long n;
+    const char* text;
+  } cases[] = {{7, " 7"}, {0, " 0"}, {10, " 10"}, {-3, "-3"}, {12345678, " 12345678"}};
+  for (const auto& c : cases) EXPECT_EQ(Console::number_text(c.n), c.text) << c.n;
+
+  ScriptedConsole con;
+  con.move_cursor(2, 1);
+  con.print_text("[");
+  con.print_number(10);
+  con.print_text("]");
+  EXPECT_EQ(con.text_at(2, 1, 6), "[ 10 ]");
+}
+
+struct CountingClient : FrameClient {
+  explicit CountingClient(TextScreen& s) : screen(s) {}
+  void show_frame() override {
+    frames.push_back(screen.row_text(2).substr(11, 5));
+    screen.mark_shown();
+  }
+  TextScreen& screen;
+  std::vector<std::string> frames;
+};
+
+TEST(TextScreen, AFrameIsShownBeforeAChangedCellChangesAgain) {
+  TextScreen screen;
+  CountingClient client(screen);
+  screen.set_frame_client(&client);
+  screen.move_cursor(2, 12);
+  screen.print_text("*****");
+  screen.mark_shown();
+  screen.move_cursor(2, 13);
+  screen.print_text("   ");  // first change since the frame: no frame yet
+  EXPECT_TRUE(client.frames.empty());
+  screen.move_cursor(2, 13);
+  screen.print_text("***");  // the gap is shown before the stars return
+  ASSERT_EQ(client.frames.size(), 1U);
+  EXPECT_EQ(client.frames[0], "*   *");
+  screen.move_cursor(2, 13);
+  screen.print_text("***");  // writing the same again changes nothing
+  EXPECT_EQ(client.frames.size(), 1U);
+}
+
+}  // namespace
