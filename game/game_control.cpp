@@ -4,6 +4,10 @@
 
 namespace {
 
+constexpr int bar_fg = 0;  // the underscore bar: black on light grey
+constexpr int bar_bg = 7;
+constexpr int box_fg = 7;  // the message box: light grey on black
+constexpr int box_bg = 0;
 constexpr int box_first_column = 9;
 constexpr int box_width = 24;
 constexpr int message_column = 10;
@@ -48,10 +52,10 @@ void end_game(Console& con, RunState& state) {
   if (game.gave_up) message = gave_up_message + game.code;
 
   // A black box over the first three rows of the label block.
-  con.set_colors(0, 7);
+  con.set_colors(bar_fg, bar_bg);
   con.move_cursor(level + 16, box_first_column);
   con.print_text(std::string(box_width, '_'));
-  con.set_colors(7, 0);
+  con.set_colors(box_fg, box_bg);
   for (const int row : {level + 17, level + 18}) {
     con.move_cursor(row, box_first_column);
     con.print_text(std::string(box_width, ' '));
