@@ -163,7 +163,6 @@ TEST(EnterGuess, OtherKeysBeepOrPassSilentlyAndChangeNothing) {
                  std::to_string(c.key.size()));
     Entry e(1, 0);
     const std::string row_before = e.con.row_text(8);
-    const std::string fg_before = e.con.row_fg(8);
     e.con.press({"A", left_key, c.key, enter_key});
     enter_guess(e.con, e.state);
     EXPECT_EQ(e.con.beeps(), c.beeps);
