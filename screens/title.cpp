@@ -39,7 +39,7 @@ constexpr int title_pause_ms = 2000;
 // polls takes about a second.
 constexpr int gap_first = 12;
 constexpr int gap_last = 26;
-constexpr int gap_pause_ms = 30;
+constexpr int gap_pause_ms = 20;
 constexpr std::string_view prompt_bar = "_________________";
 
 }  // namespace
