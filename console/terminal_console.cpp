@@ -145,8 +145,7 @@ TerminalConsole::TerminalConsole() {
 
   SCREEN* terminal = newterm(nullptr, stdout, stdin);
   if (terminal == nullptr) {
-    fail(std::string("the terminal type \"") + term +
-         "\" is unknown here; set TERM to your terminal's type");
+    fail(std::string("unknown terminal type \"") + term + "\"; set TERM to your terminal's type");
   }
   set_term(terminal);
   if (capability("cup").empty()) {
@@ -370,18 +369,18 @@ void TerminalConsole::show_frame() {
 }
 
 bool TerminalConsole::wait_for_input(int milliseconds) {
+  if (input_left_) return true;
   pollfd fds[2] = {{input_fd_, POLLIN, 0}, {wake_pipe[0], POLLIN, 0}};
   const int ready = poll(fds, wake_pipe[0] >= 0 ? 2 : 1, milliseconds);
-  if (ready <= 0) {
-    check_signals();
-    return false;
-  }
+  check_signals();
+  // Interrupted: perhaps by a resize, which the terminal library reports as input.
+  if (ready < 0) return errno == EINTR;
+  if (ready == 0) return false;
   if ((fds[1].revents & POLLIN) != 0) {
     char drain[16];
     while (read(wake_pipe[0], drain, sizeof drain) > 0) {
     }
   }
-  check_signals();
   if ((fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) terminal_gone();
   return (fds[0].revents & POLLIN) != 0;
 }
@@ -397,7 +396,9 @@ void TerminalConsole::rest(int milliseconds) {
 }
 
 void TerminalConsole::collect_input() {
-  // Bounded, so a flood of input cannot hold the program here.
+  // Bounded, so a flood of input cannot hold the program here; what is left
+  // is read at the next poll.
+  input_left_ = true;
   for (int n = 0; n < 256; ++n) {
     wint_t value = 0;
     const int result = wget_wch(stdscr, &value);
@@ -405,6 +406,7 @@ void TerminalConsole::collect_input() {
       // The rest of a sequence may be a moment behind its start.
       if (decoder_.inside_sequence() && wait_for_input(escape_wait_ms)) continue;
       decoder_.finish();
+      input_left_ = false;
     } else {
       ++events_read_;
       if (result == KEY_CODE_YES && value == KEY_RESIZE) {
@@ -426,16 +428,18 @@ void TerminalConsole::collect_input() {
 
 Key TerminalConsole::read_key() {
   present();
-  if (keys_.empty()) collect_input();
   if (keys_.empty()) {
+    // A key already waiting ends the wait at once; otherwise the program
+    // rests here a moment. The read follows either way, since a resize
+    // comes through it too.
     const bool readable = wait_for_input(key_wait_ms);
     const std::uint64_t before = events_read_;
     collect_input();
     // Readable again and again with nothing to read: the terminal is gone.
-    if (readable && events_read_ == before) {
-      if (++readable_but_empty_ >= 3) terminal_gone();
-    } else {
+    if (!readable || events_read_ != before) {
       readable_but_empty_ = 0;
+    } else if (++readable_but_empty_ >= 3) {
+      terminal_gone();
     }
   }
   if (keys_.empty()) return "";
