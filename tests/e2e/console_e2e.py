@@ -144,20 +144,21 @@ class Pane:
             "stty -g > {before}\n"
             "{env}"
             "PATH={bin}:$PATH {probe} --pid-file {pid} {args}\n"
-            "echo $? > {status}.part && mv {status}.part {status}\n"
+            "status=$?\n"
             "stty -g > {after}\n"
+            "echo $status > {status}.part && mv {status}.part {status}\n"
             "echo PROBE ENDED\n"
             "exec sleep 600\n").format(
                 go=self.path("go"), before=self.path("stty_before"), env=env, bin=bin_dir,
                 probe=PROBE, pid=self.path("pid"), args=" ".join(args),
                 status=self.path("status"), after=self.path("stty_after")))
-        # With job control the probe is a job of an interactive shell, which
-        # can stop it and bring it back.
+        # With job control the probe is a job of its own in an interactive
+        # shell, which can stop it and bring it back.
         self.tmux("new-session", "-d", "-s", "vt", "-x", str(width), "-y", str(height),
                   "bash --norc --noprofile -i" if job_control else "sh " + script)
         self.tmux("pipe-pane", "-o", "-t", "vt", "cat >> " + self.output)
         if job_control:
-            self.send("sh " + script, "Enter")
+            self.send("LC_ALL=%s %s" % (locale, PROBE), "Enter")
         open(self.path("go"), "w").close()
 
     def path(self, name):
@@ -279,6 +280,8 @@ class Pane:
 
 
 def have_terminfo(name):
+    if shutil.which("infocmp") is None:
+        return False
     return subprocess.run(["infocmp", name], stdout=subprocess.DEVNULL,
                           stderr=subprocess.DEVNULL).returncode == 0
 
