@@ -372,9 +372,10 @@ bool TerminalConsole::wait_for_input(int milliseconds) {
   if (input_left_) return true;
   pollfd fds[2] = {{input_fd_, POLLIN, 0}, {wake_pipe[0], POLLIN, 0}};
   const int ready = poll(fds, wake_pipe[0] >= 0 ? 2 : 1, milliseconds);
+  const bool interrupted = ready < 0 && errno == EINTR;
   check_signals();
   // Interrupted: perhaps by a resize, which the terminal library reports as input.
-  if (ready < 0) return errno == EINTR;
+  if (ready < 0) return interrupted;
   if (ready == 0) return false;
   if ((fds[1].revents & POLLIN) != 0) {
     char drain[16];
