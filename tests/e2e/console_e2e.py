@@ -171,7 +171,9 @@ class Pane:
         os.chmod(path, 0o755)
 
     def tmux(self, *args):
-        result = subprocess.run(["tmux", "-L", self.socket, "-f", self.conf, *args],
+        # A private server, even when the tests themselves run inside tmux.
+        env = {k: v for k, v in os.environ.items() if k != "TMUX"}
+        result = subprocess.run(["tmux", "-L", self.socket, "-f", self.conf, *args], env=env,
                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE, check=True)
         return result.stdout.decode("utf-8", "replace")
 
