@@ -254,7 +254,8 @@ def run(exe, idle_seconds):
             g.settle(quiet=0.08)
         g.send(b"\r")
         g.settle(quiet=0.08)
-    g.wait_for(b"HIT ANY KEY", limit=3)
+    if b"HIT ANY KEY" not in g.output[bytes0:]:
+        g.wait_for(b"HIT ANY KEY", limit=3)
     g.settle(quiet=0.3, limit=3)
     cpu = (g.cpu_ns() - cpu0) / 1e9
     wall = time.monotonic() - start
