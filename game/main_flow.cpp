@@ -30,6 +30,10 @@ void init_run_state(Console& con, RunState& state) {
 
 void run_program(Console& con) {
   RunState state;
+  run_program(con, state);
+}
+
+void run_program(Console& con, RunState& state) {
   show_title(con, state);
   init_run_state(con, state);
   run_attract(con, state);
