@@ -70,6 +70,9 @@ class Console {
   virtual void beep() = 0;
   // hz hertz for ticks clock ticks of 1/18.2 second; returns when it is over.
   virtual void tone(int hz, int ticks) = 0;
+  // Holds the screen as it stands for about this long; keys pressed meanwhile
+  // stay waiting. A console that cannot be watched need not wait at all.
+  virtual void pause(int milliseconds) { static_cast<void>(milliseconds); }
   // The next number of a uniform sequence in [0, 1).
   virtual double random() = 0;
   virtual void seed_random(unsigned seed) = 0;

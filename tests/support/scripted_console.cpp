@@ -53,6 +53,10 @@ void ScriptedConsole::tone(int hz, int ticks) {
   log_.push_back("tone " + std::to_string(hz) + " " + std::to_string(ticks));
 }
 
+void ScriptedConsole::pause(int milliseconds) {
+  log_.push_back("pause " + std::to_string(milliseconds));
+}
+
 double ScriptedConsole::random() {
   ++random_draws_;
   if (numbers_.empty()) return stream_.next();

@@ -44,12 +44,14 @@ class ScriptedConsole : public Console {
   Key read_key() override;
   void beep() override;
   void tone(int hz, int ticks) override;
+  void pause(int milliseconds) override;
   double random() override;
   void seed_random(unsigned seed) override;
   std::string time_of_day() override { return time_; }
   void hand_over(const std::string& name) override;
 
-  // What the program did: "beep", "tone 200 1", "hand_over RETURN", in order.
+  // What the program did: "beep", "tone 200 1", "pause 2000", "hand_over RETURN",
+  // in order.
   const std::vector<std::string>& log() const { return log_; }
   int beeps() const;
   std::size_t random_draws() const { return random_draws_; }

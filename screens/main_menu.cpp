@@ -1,0 +1,96 @@
+#include <string_view>
+
+#include "screens/screens.hpp"
+
+namespace {
+
+// The five item texts, 18 characters each; an item's key letter is its first character.
+constexpr std::string_view menu_text =
+    "PLAY              "
+    "ADJUST SKILL LEVEL"
+    "SEE YOUR SCORE    "
+    "INSTRUCTIONS      "
+    "QUIT              ";
+constexpr std::size_t item_width = 18;
+constexpr int item_count = 5;
+constexpr std::string_view selection_keys = "PASIQ";
+
+constexpr std::string_view rule = "==============================";
+constexpr int rule_column = 6;
+constexpr int item_column = 12;
+constexpr int prompt_column = 15;
+// The answer goes two columns right of the colon of "SELECT ONE:".
+constexpr int answer_row = 19;
+constexpr int answer_column = 27;
+constexpr int bottom_row = 24;
+
+// Lines are printed on row 24 one after another, so that each new line
+// scrolls the menu up and it rises from the bottom of the screen.
+void draw_menu(Console& con) {
+  con.set_colors(15, 0);
+  con.clear_screen();
+  con.set_colors(10, 0);
+  con.move_to_row(bottom_row);
+  con.move_to_column(rule_column);
+  con.print_line(rule);
+  con.move_to_column(rule_column);
+  con.print_line("      M A I N    M E N U");
+  con.move_to_column(rule_column);
+  con.print_line(rule);
+  for (int item = 0; item < item_count; ++item) {
+    const std::string_view text =
+        menu_text.substr(static_cast<std::size_t>(item) * item_width, item_width);
+    con.set_colors(4, 0);
+    con.move_to_column(item_column);
+    con.print_line("___");
+    con.set_colors(15, 4);
+    con.move_to_column(item_column);
+    con.print_text(" ");
+    con.print_text(text.substr(0, 1));
+    con.print_text(" ");
+    con.set_colors(11, 0);
+    con.print_text("  ");
+    con.print_line(text);
+  }
+  con.new_line();
+  con.set_foreground(10);
+  con.move_to_column(rule_column);
+  con.print_line(rule);
+  con.move_to_column(prompt_column);
+  con.print_line("SELECT ONE:");
+  con.move_to_column(rule_column);
+  con.print_line(rule);
+  for (int i = 0; i < 3; ++i) con.new_line();
+}
+
+// The 1-based place of the key in "PASIQ", 0 when it is not a selection key.
+int selection_of(Key key) {
+  if (key.size() != 1) return 0;
+  if (key[0] >= 'a' && key[0] <= 'z') key[0] = static_cast<char>(key[0] - 32);
+  const std::size_t place = selection_keys.find(key[0]);
+  return place == std::string_view::npos ? 0 : static_cast<int>(place) + 1;
+}
+
+}  // namespace
+
+int run_main_menu(Console& con, RunState& state) {
+  draw_menu(con);
+  for (;;) {
+    con.flush_keys();
+    Key key;
+    do {
+      con.move_cursor(answer_row, answer_column);
+      con.show_cursor(true);
+      key = con.read_key();
+    } while (key.empty());
+    con.show_cursor(false);
+    // The key is echoed exactly as read, before any change of case.
+    con.print_text(key);
+    const int selection = selection_of(key);
+    if (selection != 0) {
+      state.selection = selection;
+      return selection;
+    }
+    con.beep();
+  }
+}

@@ -1,0 +1,215 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "screens/screens.hpp"
+#include "tests/screens/watching_console.hpp"
+
+namespace {
+
+const Key page_down = extended_key(scan::page_down);
+const Key page_up = extended_key(scan::page_up);
+const Key home = extended_key(scan::home);
+const Key end = extended_key(scan::end);
+const Key esc = "\x1b";
+
+RunState with_help_text() {
+  RunState state;
+  state.help_text = instruction_text();
+  return state;
+}
+
+// The console as the main menu leaves it: light green on black.
+void enter_from_menu(ScriptedConsole& con) {
+  con.set_colors(10, 0);
+  con.clear_screen();
+}
+
+// The eight text rows of a page, 5 to 19, as the player reads them.
+std::vector<std::string> page_text(const Picture& p) {
+  std::vector<std::string> lines;
+  for (int row = 5; row <= 19; row += 2) lines.push_back(p.text_at(row, 1, 39));
+  return lines;
+}
+
+// The first help line shown on a page, found by its text.
+int top_line_of(const Picture& p, const HelpText& help) {
+  for (int line = 1; line <= help.line_count; ++line) {
+    if (p.text_at(5, 1, 39) == help.lines[static_cast<std::size_t>(line)]) return line;
+  }
+  return 0;
+}
+
+const std::vector<std::string> first_page = {
+    "  IN THIS GAME, THE COMPUTER GENERATES ", "A RANDOM LETTER CODE, AND YOU TRY TO   ",
+    "GUESS IT.  YOU GET CLUES TO HELP YOU   ", "ALONG. IF YOU GUESS A LETTER CORRECTLY,",
+    "THE COMPUTER PRINTS AN 'R'.  IF THAT   ", "LETTER IS ALSO IN THE CORRECT POSITION,",
+    "THE COMPUTER PRINTS A 'C'. FOR EXAMPLE,", "IF THE CODE IS 'B F E D' AND YOU GUESS ",
+};
+const std::vector<std::string> fifth_page = {
+    "SHOWS ON THE SCREEN, BUT IF YOU WISH,  ", "YOU MAY ENTER NO LETTER OR A LETTER    ",
+    "OUTSIDE THAT RANGE.  IN FACT, IT IS    ", "OFTEN HELPFUL TO ENTER WRONG LETTERS   ",
+    "ON PURPOSE IN ORDER TO ISOLATE CORRECT ", "ONES. FOR EXAMPLE, IF YOU GUESS 'A B D'",
+    "AND THE RESULT IS 'C C', YOU MIGHT THEN", "ENTER 'A B X' OR 'A B \xFE' TO SEE IF 'A' ",
+};
+const std::vector<std::string> sixth_page = {
+    "AND 'B' WERE THE CORRECT LETTERS.      ",
+    "  THAT'S THE ONLY HINT YOU GET.  THE   ",
+    "REST IS A MATTER OF LOGIC AND PRACTICE.",
+    "GOOD LUCK PLAYING VEXILAR TIRVEN!      ",
+    std::string(39, ' '),
+    std::string(39, ' '),
+    std::string(39, ' '),
+    std::string(39, ' '),
+};
+
+TEST(Instructions, HelpTextHas44LinesOf39CharactersWithTheMarkInLine40) {
+  const HelpText help = instruction_text();
+  EXPECT_EQ(help.line_count, 44);
+  for (int line = 1; line <= 44; ++line) {
+    EXPECT_EQ(help.lines[static_cast<std::size_t>(line)].size(), 39u) << line;
+  }
+  EXPECT_EQ(help.lines[40][22], '\xFE');
+}
+
+TEST(Instructions, OpensOnTheFirstPageBetweenTheGreenBars) {
+  WatchingConsole con;
+  RunState state = with_help_text();
+  enter_from_menu(con);
+  con.press(esc);
+  show_instructions(con, state);
+  const Picture& shown = con.keys_read.at(0);
+
+  EXPECT_EQ(page_text(shown), first_page);
+  const std::vector<std::pair<int, std::string>> bars = {
+      {1, spaces(39)},
+      {2, "    VEXILAR   TIRVEN   INSTRUCTIONS    "},
+      {3, spaces(39)},
+      {21, spaces(39)},
+      {22, "     PgUp, PgDn page through text.     "},
+      {23, "       <ESC> returns to the menu.      "},
+      {24, spaces(39)},
+  };
+  for (const auto& [row, text] : bars) {
+    const auto r = static_cast<std::size_t>(row);
+    EXPECT_EQ(shown.text[r], text + " ") << row;
+    EXPECT_EQ(shown.fg[r].substr(0, 39), std::string(39, '0')) << row;
+    EXPECT_EQ(shown.bg[r], std::string(39, '2') + "0") << row;
+  }
+  for (int row = 5; row <= 19; row += 2) {
+    const auto r = static_cast<std::size_t>(row);
+    EXPECT_EQ(shown.fg[r].substr(0, 39), std::string(39, 'E')) << row;
+    EXPECT_EQ(shown.bg[r], std::string(40, '0')) << row;
+  }
+  for (const int row : {4, 6, 8, 10, 12, 14, 16, 18, 20, 25}) {
+    EXPECT_EQ(shown.text[static_cast<std::size_t>(row)], spaces(40)) << row;
+    EXPECT_EQ(shown.bg[static_cast<std::size_t>(row)], std::string(40, '0')) << row;
+  }
+  EXPECT_FALSE(shown.cursor_visible);
+  EXPECT_EQ(con.beeps(), 0);
+}
+
+TEST(Instructions, PgDnFromTheFifthPageShowsTheLastFourLinesAndBlankRows) {
+  ScriptedConsole con;
+  RunState state = with_help_text();
+  enter_from_menu(con);
+  con.press({page_down, page_down, page_down, page_down});
+  con.press(esc);
+  show_instructions(con, state);
+  std::vector<std::string> shown;
+  for (int row = 5; row <= 19; row += 2) shown.push_back(con.text_at(row, 1, 39));
+  EXPECT_EQ(shown, fifth_page);
+  // Line 40 holds the empty-slot mark in column 23 of its row.
+  EXPECT_EQ(con.text_at(19, 23, 23), "\xFE");
+
+  WatchingConsole more;
+  enter_from_menu(more);
+  more.press({page_down, page_down, page_down, page_down, page_down, esc});
+  show_instructions(more, state);
+  EXPECT_EQ(page_text(more.keys_read.back()), sixth_page);
+  for (int row = 13; row <= 19; row += 2) {
+    EXPECT_EQ(more.row_fg(row).substr(0, 39), std::string(39, 'E')) << row;
+  }
+  EXPECT_EQ(more.beeps(), 0);
+}
+
+TEST(Instructions, PagesMoveByPgUpPgDnHomeAndEndAndBeepAtEitherEnd) {
+  WatchingConsole con;
+  RunState state = with_help_text();
+  enter_from_menu(con);
+  const std::vector<Key> keys = {page_up,   page_down, page_down, page_down, page_down,
+                                 page_down, page_down, end,       page_up,   home,
+                                 home,      end,       page_up,   esc};
+  std::vector<int> beeps_before;
+  con.on_key = [&] { beeps_before.push_back(con.beeps()); };
+  con.press(keys);
+  show_instructions(con, state);
+
+  std::vector<int> top_lines;
+  for (const Picture& p : con.keys_read) top_lines.push_back(top_line_of(p, state.help_text));
+  // The page on view when each key was pressed.
+  EXPECT_EQ(top_lines, (std::vector<int>{1, 1, 9, 17, 25, 33, 41, 41, 41, 33, 1, 1, 41, 33}));
+  // PgUp on the first page and PgDn on the sixth each beep once; nothing else does.
+  EXPECT_EQ(beeps_before, (std::vector<int>{0, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2}));
+  EXPECT_FALSE(con.keys_left());
+}
+
+TEST(Instructions, PgDnDrawsFromTheBottomRowUpAndTheOthersFromTheTopDown) {
+  // The drawing order shows in where the cursor is left: a page drawn
+  // bottom-up ends after line 39 of row 5, one drawn top-down below row 19.
+  const std::vector<std::pair<std::vector<Key>, std::pair<int, int>>> cases = {
+      {{}, {20, 1}},
+      {{page_down}, {5, 40}},
+      {{page_down, page_down, page_down, page_down, page_down}, {5, 40}},
+      {{page_down, page_up}, {20, 1}},
+      {{page_down, home}, {20, 1}},
+      {{page_down, end}, {20, 1}},
+  };
+  for (const auto& [keys, cursor] : cases) {
+    ScriptedConsole con;
+    RunState state = with_help_text();
+    enter_from_menu(con);
+    con.press(keys);
+    con.press(esc);
+    show_instructions(con, state);
+    EXPECT_EQ(con.screen().cursor_row(), cursor.first) << keys.size();
+    EXPECT_EQ(con.screen().cursor_column(), cursor.second) << keys.size();
+  }
+}
+
+TEST(Instructions, AnyOtherKeyBeepsAndRedrawsTheSamePage) {
+  for (const Key& other :
+       {Key("\r"), Key("a"), Key("7"), extended_key(scan::up), extended_key(scan::left)}) {
+    SCOPED_TRACE(testing::PrintToString(other));
+    WatchingConsole con;
+    RunState state = with_help_text();
+    enter_from_menu(con);
+    con.press({page_down, other, esc});
+    show_instructions(con, state);
+    EXPECT_EQ(con.beeps(), 1);
+    EXPECT_EQ(top_line_of(con.keys_read.back(), state.help_text), 9);
+    // Redrawn top-down: the cursor is below the last text row.
+    EXPECT_EQ(con.screen().cursor_row(), 20);
+  }
+}
+
+TEST(Instructions, KeysTypedWhileAPageIsDrawnAreDiscardedAndEachVisitStartsOnPageOne) {
+  ScriptedConsole con;
+  RunState state = with_help_text();
+  enter_from_menu(con);
+  con.press(page_down);
+  con.type_ahead(page_down);
+  con.type_ahead("a");
+  con.press(esc);
+  show_instructions(con, state);
+  EXPECT_EQ(con.text_at(5, 1, 39), state.help_text.lines[9]);
+  EXPECT_EQ(con.beeps(), 0);
+
+  enter_from_menu(con);
+  con.press(esc);
+  show_instructions(con, state);
+  EXPECT_EQ(con.text_at(5, 1, 39), state.help_text.lines[1]);
+}
+
+}  // namespace
