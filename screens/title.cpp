@@ -27,7 +27,7 @@ constexpr InnerRow inner_rows[] = {
 
 // 28 and 19 characters, centred under the box.
 constexpr const char* credit_line = "GUESS THE SECRET LETTER CODE";
-constexpr const char* rights_line = "ALL RIGHTS RESERVED";
+constexpr const char* rights_line = "FREE SOFTWARE - MIT";
 constexpr int credit_column = 6;
 constexpr int rights_column = 11;
 
@@ -35,11 +35,10 @@ constexpr int rights_column = 11;
 constexpr int title_pause_ms = 2000;
 
 // The attract gap: three cells sweeping the star rows from column 12 to 26
-// and back. Each poll holds the gap on view briefly so that one sweep of 28
-// polls takes about a second.
+// and back. The console shows the gap before the stars are written back over
+// it, and paces the polls, so that a sweep of 28 polls takes about a second.
 constexpr int gap_first = 12;
 constexpr int gap_last = 26;
-constexpr int gap_pause_ms = 20;
 constexpr std::string_view prompt_bar = "_________________";
 
 }  // namespace
@@ -93,7 +92,6 @@ void run_attract(Console& con, RunState&) {
     con.print_text("   ");
     con.move_cursor(box_bottom, column);
     con.print_text("   ");
-    con.pause(gap_pause_ms);
     con.move_cursor(box_top, column);
     con.print_text("***");
     con.move_cursor(box_bottom, column);
