@@ -37,7 +37,7 @@ package: all
 
 # The screen pictures of the README, drawn from the game itself.
 screens: all
-	cmake --build $(BUILD) --target screens
+	cmake --build $(BUILD) --target draw_screens
 
 # What CI checks of the layout: every tracked C++ file formatted.
 format-check:
