@@ -62,6 +62,13 @@ class Console {
 
   // Never waits long: "" when no key is waiting, else the oldest key.
   virtual Key read_key() = 0;
+  // Polls read_key until it returns a key.
+  Key wait_for_key() {
+    Key key;
+    while ((key = read_key()).empty()) {
+    }
+    return key;
+  }
   void flush_keys() {
     while (!read_key().empty()) {
     }

@@ -19,14 +19,6 @@ int slot_column(int level, int slot) { return 15 - 2 * level + 2 * slot; }
 int next_slot(int slot, int last_slot) { return slot == last_slot ? 0 : slot + 1; }
 int previous_slot(int slot, int last_slot) { return slot == 0 ? last_slot : slot - 1; }
 
-Key wait_for_key(Console& con) {
-  Key key;
-  do {
-    key = con.read_key();
-  } while (key.empty());
-  return key;
-}
-
 }  // namespace
 
 void enter_guess(Console& con, RunState& state) {
@@ -48,7 +40,7 @@ void enter_guess(Console& con, RunState& state) {
     empty_keyboard = true;
     con.move_to_column(slot_column(level, slot));
     con.show_cursor(true);
-    const Key key = wait_for_key(con);
+    const Key key = con.wait_for_key();
     con.show_cursor(false);
 
     if (key.size() >= 2) {

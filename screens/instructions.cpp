@@ -68,10 +68,7 @@ void show_instructions(Console& con, RunState& state) {
   draw_page_top_down(con, help, page);
   for (;;) {
     con.flush_keys();
-    Key key;
-    do {
-      key = con.read_key();
-    } while (key.empty());
+    const Key key = con.wait_for_key();
 
     if (key == extended_key(scan::page_down)) {
       if (page.bottom_line >= help.line_count) {

@@ -92,6 +92,5 @@ void show_score_table(Console& con, RunState& state) {
   con.set_colors(0, label_color);
   con.print_line(" HIT ANY KEY ");
   con.set_colors(7, screen_color);
-  while (con.read_key().empty()) {
-  }
+  con.wait_for_key();
 }

@@ -101,10 +101,7 @@ void run_skill_selection(Console& con, RunState& state) {
     con.flush_keys();
     con.move_cursor(pointer_row(state.level), pointer_column);
     con.print_text("==>");
-    Key key;
-    do {
-      key = con.read_key();
-    } while (key.empty());
+    const Key key = con.wait_for_key();
     // Erased before the key is looked at, on the row of the level in force.
     con.move_cursor(pointer_row(state.level), pointer_column);
     con.print_text("   ");

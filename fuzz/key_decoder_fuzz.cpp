@@ -1,0 +1,57 @@
+// Any bytes in: every key out is one character other than 0, or character 0
+// followed by exactly one scan code; no crash, no hang, and nothing held back
+// once the input has ended.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+#include "console/key_decoder.hpp"
+
+namespace {
+
+void check(const Key& key) {
+  const bool ordinary = key.size() == 1 && key[0] != '\0';
+  const bool extended = key.size() == 2 && key[0] == '\0';
+  if (!ordinary && !extended) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  std::size_t keys = 0;
+  for (const Key& key : decode_bytes(bytes)) {
+    check(key);
+    ++keys;
+  }
+  if (keys > size + 1) std::abort();
+
+  // The same bytes as the terminal delivers them: in bursts, with the keys
+  // taken between bursts and the end of each burst settled.
+  KeyDecoder decoder;
+  for (std::size_t i = 0; i < size; ++i) {
+    decoder.feed_byte(data[i]);
+    if (data[i] % 7 == 0) decoder.finish();
+    while (decoder.has_key()) check(decoder.take_key());
+  }
+  decoder.finish();
+  while (decoder.has_key()) check(decoder.take_key());
+  if (decoder.inside_sequence()) std::abort();
+
+  // Characters and key codes as the terminal library sorts them out.
+  KeyDecoder sorted;
+  for (std::size_t i = 0; i + 1 < size; i += 2) {
+    const int value = data[i] << 8 | data[i + 1];
+    if (value & 0x8000) {
+      sorted.feed_key_code(0400 + (value & 0x1FF));
+    } else {
+      sorted.feed_char(static_cast<char32_t>(value));
+    }
+    if (value % 5 == 0) sorted.finish();
+    while (sorted.has_key()) check(sorted.take_key());
+  }
+  sorted.finish();
+  while (sorted.has_key()) check(sorted.take_key());
+  return 0;
+}
