@@ -1,0 +1,363 @@
+#include "console/key_decoder.hpp"
+
+#include <array>
+
+#include "console/cp437.hpp"
+
+// Only the KEY_ code constants are taken from the terminal library; the
+// decoder calls nothing in it, so it can be fed and tested without a terminal.
+#define NCURSES_WIDECHAR 1
+#include <curses.h>
+
+namespace {
+
+constexpr char32_t esc = 27;
+// More is dropped: no real sequence has as many parameter bytes.
+constexpr std::size_t max_params = 16;
+// Keys decoded but not yet taken; the caller takes them after every feed.
+constexpr std::size_t max_keys = 16;
+constexpr char32_t replacement = 0xFFFD;
+
+Key plain(char ch) { return Key(1, ch); }
+
+Key function_key(int n) {
+  if (n <= 10) return extended_key(static_cast<char>(scan::f1 + n - 1));
+  return extended_key(n == 11 ? scan::f11 : scan::f12);
+}
+
+// The key of "CSI n ~", the VT220 style of the editing and function keys.
+Key tilde_key(const std::string& params) {
+  int n = 0;
+  for (const char ch : params) {
+    if (ch < '0' || ch > '9' || n > 99) return extended_key(scan::unrecognised);
+    n = n * 10 + (ch - '0');
+  }
+  switch (n) {
+    case 1:
+    case 7:
+      return extended_key(scan::home);
+    case 2:
+      return extended_key(scan::insert);
+    case 3:
+      return extended_key(scan::del);
+    case 4:
+    case 8:
+      return extended_key(scan::end);
+    case 5:
+      return extended_key(scan::page_up);
+    case 6:
+      return extended_key(scan::page_down);
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15:
+      return function_key(n - 10);
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21:
+      return function_key(n - 11);
+    case 23:
+    case 24:
+      return function_key(n - 12);
+    default:
+      return extended_key(scan::unrecognised);
+  }
+}
+
+// The key of a final letter shared by "CSI x" and "SS3 x": cursor keys,
+// Home, End and F1-F4. Modified forms ("CSI 1;5A") have no PC code here.
+Key letter_key(char32_t final_char) {
+  switch (final_char) {
+    case 'A':
+      return extended_key(scan::up);
+    case 'B':
+      return extended_key(scan::down);
+    case 'C':
+      return extended_key(scan::right);
+    case 'D':
+      return extended_key(scan::left);
+    case 'H':
+      return extended_key(scan::home);
+    case 'F':
+      return extended_key(scan::end);
+    case 'P':
+    case 'Q':
+    case 'R':
+    case 'S':
+      return function_key(static_cast<int>(final_char - 'P') + 1);
+    default:
+      return extended_key(scan::unrecognised);
+  }
+}
+
+// The application keypad ("SS3 p" is keypad 0, "SS3 M" keypad Enter).
+Key keypad_key(char32_t final_char) {
+  if (final_char >= 'p' && final_char <= 'y') {
+    return plain(static_cast<char>('0' + (final_char - 'p')));
+  }
+  switch (final_char) {
+    case 'M':
+      return plain('\r');
+    case 'j':
+      return plain('*');
+    case 'k':
+      return plain('+');
+    case 'l':
+      return plain(',');
+    case 'm':
+      return plain('-');
+    case 'n':
+      return plain('.');
+    case 'o':
+      return plain('/');
+    case 'X':
+      return plain('=');
+    default:
+      return letter_key(final_char);
+  }
+}
+
+}  // namespace
+
+char alt_scan_code(char32_t ch) {
+  // The PC numbers its keys row by row: Q to P, A to L, Z to M, then Alt+1
+  // to Alt+0 are 120 to 129.
+  static constexpr std::array<char, 26> letters = {30, 48, 46, 32, 18, 33, 34, 35, 23,
+                                                   36, 37, 38, 50, 49, 24, 25, 16, 19,
+                                                   31, 20, 22, 47, 17, 45, 21, 44};
+  if (ch >= 'a' && ch <= 'z') return letters[ch - 'a'];
+  if (ch >= 'A' && ch <= 'Z') return letters[ch - 'A'];
+  if (ch >= '1' && ch <= '9') return static_cast<char>(120 + (ch - '1'));
+  if (ch == '0') return static_cast<char>(129);
+  return 0;
+}
+
+void KeyDecoder::emit(const Key& key) {
+  if (keys_.size() < max_keys) keys_.push_back(key);
+}
+
+Key KeyDecoder::take_key() {
+  if (keys_.empty()) return "";
+  Key key = keys_.front();
+  keys_.pop_front();
+  return key;
+}
+
+void KeyDecoder::emit_character(char32_t ch) {
+  if (ch == '\r' || ch == '\n') return emit(plain('\r'));
+  if (ch == 8 || ch == 127) return emit(plain('\b'));
+  if (ch == 0) return emit(extended_key(scan::ctrl_at));
+  // Tab and the other control characters are the PC's Ctrl keys as they are.
+  if (ch < 0x7F) return emit(plain(static_cast<char>(ch)));
+  // The C1 controls are no typed character; elsewhere the PC code, if any.
+  const int code = ch < 0xA0 ? -1 : unicode_to_cp437(ch);
+  if (code < 0) return emit(extended_key(scan::unrecognised));
+  emit(plain(static_cast<char>(code)));
+}
+
+void KeyDecoder::feed_char(char32_t ch) {
+  switch (state_) {
+    case State::ground:
+      if (ch == esc) {
+        state_ = State::escape;
+      } else {
+        emit_character(ch);
+      }
+      return;
+    case State::escape:
+      return escape_char(ch);
+    case State::csi:
+      return csi_char(ch);
+    case State::ss3:
+      return ss3_char(ch);
+    case State::linux_function:
+      // The Linux console's F1-F5: "CSI [ A" to "CSI [ E".
+      state_ = State::ground;
+      if (ch >= 'A' && ch <= 'E') return emit(function_key(static_cast<int>(ch - 'A') + 1));
+      return emit(extended_key(scan::unrecognised));
+  }
+}
+
+void KeyDecoder::escape_char(char32_t ch) {
+  params_.clear();
+  params_overflow_ = false;
+  if (ch == '[') {
+    state_ = State::csi;
+    return;
+  }
+  if (ch == 'O') {
+    state_ = State::ss3;
+    return;
+  }
+  if (ch == esc) {
+    // The first Esc stands alone; the second may begin something.
+    emit(plain('\x1b'));
+    return;
+  }
+  state_ = State::ground;
+  // Esc and a letter or digit at once is the Alt key held with it; Esc and
+  // anything else is Alt with a key the PC gives no code for here.
+  const char alt = alt_scan_code(ch);
+  emit(extended_key(alt != 0 ? alt : scan::unrecognised));
+}
+
+void KeyDecoder::csi_char(char32_t ch) {
+  if (ch == '[' && params_.empty() && !params_overflow_) {
+    state_ = State::linux_function;
+    return;
+  }
+  if (ch >= 0x20 && ch <= 0x3F) {
+    if (params_.size() < max_params) {
+      params_ += static_cast<char>(ch);
+    } else {
+      params_overflow_ = true;
+    }
+    return;
+  }
+  if (ch >= 0x40 && ch <= 0x7E) {
+    state_ = State::ground;
+    if (params_overflow_) return emit(extended_key(scan::unrecognised));
+    if (ch == '~') return emit(tilde_key(params_));
+    if (ch == 'Z' && params_.empty()) return emit(extended_key(scan::shift_tab));
+    if (params_.empty() || params_ == "1") return emit(letter_key(ch));
+    return emit(extended_key(scan::unrecognised));
+  }
+  // Not part of any sequence: the sequence so far is one key, and this
+  // character starts afresh.
+  end_sequence_unrecognised();
+  feed_char(ch);
+}
+
+void KeyDecoder::ss3_char(char32_t ch) {
+  if (ch >= 0x30 && ch <= 0x3F) {
+    // Old terminals put a modifier here ("SS3 5 A"): no PC code for those.
+    params_overflow_ = true;
+    return;
+  }
+  if (ch >= 0x40 && ch <= 0x7E) {
+    state_ = State::ground;
+    emit(params_overflow_ ? extended_key(scan::unrecognised) : keypad_key(ch));
+    return;
+  }
+  end_sequence_unrecognised();
+  feed_char(ch);
+}
+
+void KeyDecoder::end_sequence_unrecognised() {
+  state_ = State::ground;
+  emit(extended_key(scan::unrecognised));
+}
+
+void KeyDecoder::feed_key_code(int code) {
+  if (code == KEY_RESIZE) return;  // the console's business, not a key
+  if (state_ != State::ground) {
+    // Esc and then a function key is Alt with it; a sequence cut short by a
+    // key is one unknown key. Either way no PC code here.
+    const bool after_esc = state_ == State::escape;
+    end_sequence_unrecognised();
+    if (after_esc) return;
+  }
+  switch (code) {
+    case KEY_UP:
+      return emit(extended_key(scan::up));
+    case KEY_DOWN:
+      return emit(extended_key(scan::down));
+    case KEY_LEFT:
+      return emit(extended_key(scan::left));
+    case KEY_RIGHT:
+      return emit(extended_key(scan::right));
+    case KEY_HOME:
+    case KEY_FIND:
+    case KEY_A1:
+      return emit(extended_key(scan::home));
+    case KEY_END:
+    case KEY_SELECT:
+    case KEY_C1:
+      return emit(extended_key(scan::end));
+    case KEY_PPAGE:
+    case KEY_A3:
+      return emit(extended_key(scan::page_up));
+    case KEY_NPAGE:
+    case KEY_C3:
+      return emit(extended_key(scan::page_down));
+    case KEY_IC:
+      return emit(extended_key(scan::insert));
+    case KEY_DC:
+      return emit(extended_key(scan::del));
+    case KEY_ENTER:
+      return emit(plain('\r'));
+    case KEY_BACKSPACE:
+      return emit(plain('\b'));
+    case KEY_BTAB:
+      return emit(extended_key(scan::shift_tab));
+    default:
+      break;
+  }
+  if (code >= KEY_F(1) && code <= KEY_F(12)) return emit(function_key(code - KEY_F(0)));
+  emit(extended_key(scan::unrecognised));
+}
+
+void KeyDecoder::feed_byte(unsigned char byte) {
+  if (utf8_needed_ > 0) {
+    if ((byte & 0xC0) == 0x80) {
+      utf8_value_ = (utf8_value_ << 6) | (byte & 0x3Fu);
+      if (--utf8_needed_ == 0) feed_char(utf8_value_);
+      return;
+    }
+    // A character cut short: one unknown key, and this byte starts afresh.
+    utf8_needed_ = 0;
+    feed_char(replacement);
+  }
+  if (byte < 0x80) return feed_char(byte);
+  if (byte >= 0xC2 && byte <= 0xDF) {
+    utf8_value_ = byte & 0x1Fu;
+    utf8_needed_ = 1;
+  } else if (byte >= 0xE0 && byte <= 0xEF) {
+    utf8_value_ = byte & 0x0Fu;
+    utf8_needed_ = 2;
+  } else if (byte >= 0xF0 && byte <= 0xF4) {
+    utf8_value_ = byte & 0x07u;
+    utf8_needed_ = 3;
+  } else {
+    feed_char(replacement);
+  }
+}
+
+void KeyDecoder::finish() {
+  if (utf8_needed_ > 0) {
+    utf8_needed_ = 0;
+    feed_char(replacement);
+  }
+  switch (state_) {
+    case State::ground:
+      return;
+    case State::escape:
+      state_ = State::ground;
+      return emit(plain('\x1b'));
+    case State::ss3:
+      // Esc and a capital O with nothing after it: Alt+O.
+      state_ = State::ground;
+      return emit(extended_key(alt_scan_code('O')));
+    case State::csi:
+    case State::linux_function:
+      return end_sequence_unrecognised();
+  }
+}
+
+std::vector<Key> decode_bytes(std::string_view bytes) {
+  KeyDecoder decoder;
+  std::vector<Key> keys;
+  const auto drain = [&] {
+    while (decoder.has_key()) keys.push_back(decoder.take_key());
+  };
+  for (const char byte : bytes) {
+    decoder.feed_byte(static_cast<unsigned char>(byte));
+    drain();
+  }
+  decoder.finish();
+  drain();
+  return keys;
+}

@@ -1,0 +1,495 @@
+#include "console/terminal_console.hpp"
+
+#include <fcntl.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <clocale>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <cwchar>
+#include <vector>
+
+#include "console/cp437.hpp"
+
+#define NCURSES_WIDECHAR 1
+#include <curses.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// A poll without a key waits this long for one, so polling loops rest.
+constexpr int key_wait_ms = 15;
+// A frame shown in the middle of drawing is held this long, to be seen.
+constexpr int frame_hold_ms = 20;
+// Two bells closer than this sound as one.
+constexpr auto bell_gap = 150ms;
+constexpr int escape_wait_ms = 25;
+constexpr double beep_hz = 800;
+constexpr double beep_seconds = 0.25;
+constexpr double ticks_per_second = 18.2;
+constexpr int needed_columns = 40;
+constexpr int needed_rows = 24;
+// Keys decoded and not yet read: more than a PC's keyboard buffer holds.
+constexpr std::size_t max_waiting_keys = 32;
+
+// The PC palette in the fixed part of the 256-colour table, so that brown is
+// brown whatever the user's theme.
+constexpr std::array<short, 16> palette_256 = {16,  19, 34, 37, 124, 127, 130, 248,
+                                               240, 63, 83, 87, 203, 207, 227, 231};
+
+// The PC numbers its colours blue-green-red, ANSI red-green-blue.
+int ansi_colour(int pc) { return (pc & 8) | ((pc & 1) << 2) | (pc & 2) | ((pc & 4) >> 2); }
+
+// Signal state is shared with the handlers, so it lives here, once.
+volatile std::sig_atomic_t pending_signal = 0;
+int wake_pipe[2] = {-1, -1};
+constexpr std::array<int, 4> stop_signals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+constexpr std::array<int, 5> crash_signals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+
+// What a crashing program writes and sets to give the terminal back: the
+// shell's tty modes and the bytes that end the full-screen mode.
+struct CrashRestore {
+  int fd = -1;
+  termios modes{};
+  bool have_modes = false;
+  char bytes[512] = {};
+  std::size_t length = 0;
+};
+CrashRestore crash_restore;
+
+void on_stop_signal(int sig) {
+  pending_signal = sig;
+  const int saved = errno;
+  const char byte = 0;
+  if (wake_pipe[1] >= 0 && write(wake_pipe[1], &byte, 1) < 0) {
+  }
+  errno = saved;
+}
+
+void on_crash_signal(int sig) {
+  if (crash_restore.length > 0 &&
+      write(crash_restore.fd, crash_restore.bytes, crash_restore.length) < 0) {
+  }
+  if (crash_restore.have_modes) tcsetattr(crash_restore.fd, TCSANOW, &crash_restore.modes);
+  std::raise(sig);
+}
+
+void set_handler(int sig, void (*handler)(int), int flags) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = flags;
+  sigaction(sig, &action, nullptr);
+}
+
+[[noreturn]] void fail(const std::string& message) {
+  std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, message.c_str());
+  std::exit(1);
+}
+
+// A terminfo string as bytes, with its padding ("$<5>") left out.
+std::string capability(const char* name) {
+  const char* value = tigetstr(name);
+  if (value == nullptr || value == reinterpret_cast<char*>(-1)) return "";
+  std::string out;
+  for (const char* p = value; *p != '\0'; ++p) {
+    if (p[0] == '$' && p[1] == '<') {
+      const char* close = std::strchr(p, '>');
+      if (close != nullptr) {
+        p = close;
+        continue;
+      }
+    }
+    out += *p;
+  }
+  return out;
+}
+
+void write_all(int fd, const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+int elapsed_ms(std::chrono::steady_clock::time_point since) {
+  return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                              std::chrono::steady_clock::now() - since)
+                              .count());
+}
+
+}  // namespace
+
+TerminalConsole::TerminalConsole() {
+  std::setlocale(LC_ALL, "");
+  if (isatty(STDIN_FILENO) == 0 || isatty(STDOUT_FILENO) == 0) {
+    fail("this game needs a terminal, and standard input or output is not one");
+  }
+  const char* term = std::getenv("TERM");
+  if (term == nullptr || *term == '\0') fail("TERM is not set; set it to your terminal's type");
+  input_fd_ = STDIN_FILENO;
+  crash_restore.fd = STDOUT_FILENO;
+  crash_restore.have_modes = tcgetattr(STDOUT_FILENO, &crash_restore.modes) == 0;
+
+  SCREEN* terminal = newterm(nullptr, stdout, stdin);
+  if (terminal == nullptr) {
+    fail(std::string("unknown terminal type \"") + term + "\"; set TERM to your terminal's type");
+  }
+  set_term(terminal);
+  if (capability("cup").empty()) {
+    endwin();
+    delscreen(terminal);
+    fail(std::string("the terminal type \"") + term + "\" cannot place the cursor");
+  }
+  active_ = true;
+  if (std::getenv("ESCDELAY") == nullptr) set_escdelay(escape_wait_ms);
+  cbreak();
+  noecho();
+  keypad(stdscr, TRUE);
+  nodelay(stdscr, TRUE);
+  leaveok(stdscr, TRUE);
+  curs_set(0);
+  cursor_state_ = 0;
+
+  if (has_colors()) {
+    start_color();
+    use_default_colors();  // the margins keep the terminal's own colours
+    colour_tier_ = COLORS >= 256 ? 256 : COLORS >= 16 ? 16 : COLORS >= 8 ? 8 : 0;
+  }
+
+  const char* codeset = nl_langinfo(CODESET);
+  const bool utf8 = codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
+  for (int code = 0; code < 256; ++code) {
+    const auto wide = static_cast<wchar_t>(cp437_to_unicode(static_cast<std::uint8_t>(code)));
+    use_ascii_[static_cast<std::size_t>(code)] = !utf8 || wcwidth(wide) != 1;
+  }
+
+  const char* shape = tigetstr("Ss");
+  if (shape != nullptr && shape != reinterpret_cast<char*>(-1)) {
+    const char* block = tiparm(shape, 1);
+    if (block != nullptr) block_cursor_ = block;
+    normal_cursor_ = capability("Se");
+  }
+  const std::string restore = capability("sgr0") + capability("cnorm") + normal_cursor_ +
+                              capability("rmkx") + capability("rmcup");
+  crash_restore.length = std::min(restore.size(), sizeof crash_restore.bytes);
+  std::memcpy(crash_restore.bytes, restore.data(), crash_restore.length);
+
+  if (pipe2(wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) wake_pipe[0] = wake_pipe[1] = -1;
+  for (const int sig : stop_signals) set_handler(sig, on_stop_signal, 0);
+  for (const int sig : crash_signals) set_handler(sig, on_crash_signal, SA_RESETHAND | SA_NODEFER);
+
+  screen_.set_frame_client(this);
+  redraw_all();
+}
+
+TerminalConsole::~TerminalConsole() { restore_terminal(); }
+
+void TerminalConsole::restore_terminal() {
+  if (!active_) return;
+  active_ = false;
+  crash_restore.length = 0;
+  endwin();
+  if (block_cursor_sent_) write_all(STDOUT_FILENO, normal_cursor_);
+  for (const int sig : stop_signals) set_handler(sig, SIG_DFL, 0);
+  for (const int sig : crash_signals) set_handler(sig, SIG_DFL, 0);
+  std::fflush(stdout);
+}
+
+void TerminalConsole::check_signals() {
+  const int sig = pending_signal;
+  if (sig == 0) return;
+  restore_terminal();
+  std::exit(128 + sig);
+}
+
+void TerminalConsole::terminal_gone() {
+  restore_terminal();
+  std::exit(pending_signal != 0 ? 128 + pending_signal : 1);
+}
+
+bool TerminalConsole::too_small() const { return COLS < needed_columns || LINES < needed_rows; }
+
+void TerminalConsole::redraw_all() {
+  werase(stdscr);
+  clearok(stdscr, TRUE);
+  shown_valid_ = false;
+}
+
+void TerminalConsole::show_size_request() {
+  const std::string lines[] = {
+      "Please make",
+      "the terminal",
+      "at least " + std::to_string(needed_columns) + " x " + std::to_string(needed_rows) + ";",
+      "it is now " + std::to_string(COLS) + " x " + std::to_string(LINES) + ".",
+  };
+  const int count = static_cast<int>(std::size(lines));
+  wattr_set(stdscr, A_NORMAL, 0, nullptr);
+  werase(stdscr);
+  clearok(stdscr, TRUE);
+  const int first = std::max(0, (LINES - count) / 2);
+  for (int i = 0; i < count && first + i < LINES; ++i) {
+    const int length = static_cast<int>(lines[i].size());
+    mvwaddnstr(stdscr, first + i, std::max(0, (COLS - length) / 2), lines[i].c_str(), COLS);
+  }
+  leaveok(stdscr, TRUE);
+  if (cursor_state_ != 0) curs_set(0);
+  cursor_state_ = 0;
+  wnoutrefresh(stdscr);
+  doupdate();
+}
+
+void TerminalConsole::wait_while_too_small() {
+  show_size_request();
+  while (too_small()) {
+    wait_for_input(100);
+    wint_t value = 0;
+    int result = OK;
+    // Keys typed at the request are not meant for a screen that cannot be seen.
+    for (int n = 0; n < 64 && (result = wget_wch(stdscr, &value)) != ERR; ++n) {
+      ++events_read_;
+      if (result == KEY_CODE_YES && value == KEY_RESIZE && too_small()) show_size_request();
+    }
+  }
+  redraw_all();
+}
+
+int TerminalConsole::colour_pair(int fg, int bg) {
+  int& pair = pairs_[static_cast<std::size_t>(fg)][static_cast<std::size_t>(bg)];
+  if (pair != 0 || colour_tier_ == 0) return pair;
+  int term_fg = 0;
+  int term_bg = 0;
+  if (colour_tier_ == 256) {
+    term_fg = palette_256[static_cast<std::size_t>(fg)];
+    term_bg = palette_256[static_cast<std::size_t>(bg)];
+  } else if (colour_tier_ == 16) {
+    term_fg = ansi_colour(fg);
+    term_bg = ansi_colour(bg);
+  } else {
+    // Eight colours: the dark colour, made bright by bold for a foreground.
+    term_fg = ansi_colour(fg) & 7;
+    term_bg = ansi_colour(bg) & 7;
+  }
+  const int key = term_fg * 256 + term_bg;
+  const auto found = terminal_pairs_.find(key);
+  if (found != terminal_pairs_.end()) return pair = found->second;
+  if (next_pair_ >= COLOR_PAIRS) return 0;
+  init_extended_pair(next_pair_, term_fg, term_bg);
+  terminal_pairs_[key] = next_pair_;
+  return pair = next_pair_++;
+}
+
+unsigned TerminalConsole::attributes(int fg, int bg) const {
+  if (colour_tier_ == 8 && fg >= 8) return A_BOLD;
+  if (colour_tier_ == 0) {
+    // No colours: a coloured background shows as reverse video.
+    return (bg != 0 ? A_REVERSE : A_NORMAL) | (fg >= 8 ? A_BOLD : A_NORMAL);
+  }
+  return A_NORMAL;
+}
+
+void TerminalConsole::draw_cells() {
+  const int top = LINES >= screen_rows ? (LINES - screen_rows) / 2 : 0;
+  const int left = (COLS - screen_columns) / 2;
+  const int rows = std::min(screen_rows, LINES);
+  for (int r = 0; r < rows; ++r) {
+    for (int c = 0; c < screen_columns; ++c) {
+      const Cell& cell = screen_.cell(r + 1, c + 1);
+      Cell& shown = shown_[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
+      if (shown_valid_ && shown == cell) continue;
+      const wchar_t glyph[2] = {use_ascii_[cell.ch]
+                                    ? static_cast<wchar_t>(cp437_to_ascii(cell.ch))
+                                    : static_cast<wchar_t>(cp437_to_unicode(cell.ch)),
+                                L'\0'};
+      int pair = colour_pair(cell.fg, cell.bg);
+      cchar_t out;
+      setcchar(&out, glyph, attributes(cell.fg, cell.bg), 0, &pair);
+      mvwadd_wch(stdscr, top + r, left + c, &out);
+      shown = cell;
+    }
+  }
+  shown_valid_ = true;
+}
+
+void TerminalConsole::place_cursor() {
+  const int top = LINES >= screen_rows ? (LINES - screen_rows) / 2 : 0;
+  const int left = (COLS - screen_columns) / 2;
+  const int row = screen_.cursor_row() - 1;
+  // A cursor past the last column (after printing to the edge) stays on it.
+  const int column = std::min(screen_.cursor_column(), screen_columns) - 1;
+  const bool visible = screen_.cursor_visible() && row < LINES;
+  if (visible) {
+    leaveok(stdscr, FALSE);
+    wmove(stdscr, top + row, left + column);
+  } else {
+    leaveok(stdscr, TRUE);
+  }
+  const int state = visible ? 1 : 0;
+  if (state != cursor_state_) {
+    curs_set(state);
+    cursor_state_ = state;
+  }
+}
+
+void TerminalConsole::present(bool may_pause) {
+  check_signals();
+  if (!active_) return;
+  if (too_small()) {
+    if (!may_pause) return;
+    wait_while_too_small();
+  }
+  if (shown_valid_ && screen_.version() == presented_version_) return;
+  draw_cells();
+  place_cursor();
+  wnoutrefresh(stdscr);
+  doupdate();
+  if (cursor_state_ == 1 && !block_cursor_sent_ && !block_cursor_.empty()) {
+    write_all(STDOUT_FILENO, block_cursor_);
+    block_cursor_sent_ = true;
+  }
+  screen_.mark_shown();
+  presented_version_ = screen_.version();
+}
+
+void TerminalConsole::show_frame() {
+  present();
+  rest(frame_hold_ms);
+}
+
+bool TerminalConsole::wait_for_input(int milliseconds) {
+  if (input_left_) return true;
+  pollfd fds[2] = {{input_fd_, POLLIN, 0}, {wake_pipe[0], POLLIN, 0}};
+  const int ready = poll(fds, wake_pipe[0] >= 0 ? 2 : 1, milliseconds);
+  const bool interrupted = ready < 0 && errno == EINTR;
+  check_signals();
+  // Interrupted: perhaps by a resize, which the terminal library reports as input.
+  if (ready < 0) return interrupted;
+  if (ready == 0) return false;
+  if ((fds[1].revents & POLLIN) != 0) {
+    char drain[16];
+    while (read(wake_pipe[0], drain, sizeof drain) > 0) {
+    }
+  }
+  if ((fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) terminal_gone();
+  return (fds[0].revents & POLLIN) != 0;
+}
+
+void TerminalConsole::rest(int milliseconds) {
+  const auto start = Clock::now();
+  pollfd fd = {wake_pipe[0], POLLIN, 0};
+  for (int left = milliseconds; left > 0; left = milliseconds - elapsed_ms(start)) {
+    check_signals();
+    poll(&fd, wake_pipe[0] >= 0 ? 1 : 0, left);
+  }
+  check_signals();
+}
+
+void TerminalConsole::collect_input() {
+  // Bounded, so a flood of input cannot hold the program here; what is left
+  // is read at the next poll.
+  input_left_ = true;
+  for (int n = 0; n < 256; ++n) {
+    wint_t value = 0;
+    const int result = wget_wch(stdscr, &value);
+    if (result == ERR) {
+      // The rest of a sequence may be a moment behind its start.
+      if (decoder_.inside_sequence() && wait_for_input(escape_wait_ms)) continue;
+      decoder_.finish();
+      input_left_ = false;
+    } else {
+      ++events_read_;
+      if (result == KEY_CODE_YES && value == KEY_RESIZE) {
+        redraw_all();
+        present();
+      } else if (result == KEY_CODE_YES) {
+        decoder_.feed_key_code(static_cast<int>(value));
+      } else {
+        decoder_.feed_char(static_cast<char32_t>(value));
+      }
+    }
+    while (decoder_.has_key()) {
+      Key key = decoder_.take_key();
+      if (keys_.size() < max_waiting_keys) keys_.push_back(std::move(key));
+    }
+    if (result == ERR) return;
+  }
+}
+
+Key TerminalConsole::read_key() {
+  present();
+  if (keys_.empty()) {
+    // A key already waiting ends the wait at once; otherwise the program
+    // rests here a moment. The read follows either way, since a resize
+    // comes through it too.
+    const bool readable = wait_for_input(key_wait_ms);
+    const std::uint64_t before = events_read_;
+    collect_input();
+    // Readable again and again with nothing to read: the terminal is gone.
+    if (!readable || events_read_ != before) {
+      readable_but_empty_ = 0;
+    } else if (++readable_but_empty_ >= 3) {
+      terminal_gone();
+    }
+  }
+  if (keys_.empty()) return "";
+  Key key = keys_.front();
+  keys_.pop_front();
+  return key;
+}
+
+void TerminalConsole::beep() {
+  present();
+  if (speaker_.play(beep_hz, beep_seconds)) return;
+  const auto since = Clock::now() - last_bell_;
+  if (since < bell_gap) {
+    rest(static_cast<int>(
+             std::chrono::duration_cast<std::chrono::milliseconds>(bell_gap - since).count()) +
+         1);
+  }
+  ::beep();
+  last_bell_ = Clock::now();
+}
+
+void TerminalConsole::tone(int hz, int ticks) {
+  present();
+  if (ticks <= 0) return;
+  const double seconds = ticks / ticks_per_second;
+  if (!speaker_.play(hz, seconds)) rest(static_cast<int>(seconds * 1000));
+}
+
+void TerminalConsole::pause(int milliseconds) {
+  present();
+  rest(milliseconds);
+}
+
+std::string TerminalConsole::time_of_day() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[16];
+  std::strftime(text, sizeof text, "%H:%M:%S", &local);
+  return text;
+}
+
+void TerminalConsole::hand_over(const std::string& name) {
+  present(false);
+  restore_terminal();
+  std::vector<char> program(name.begin(), name.end());
+  program.push_back('\0');
+  char* const argv[] = {program.data(), nullptr};
+  execvp(program.data(), argv);
+  // Nothing by that name to start: the program simply ends.
+  std::exit(0);
+}

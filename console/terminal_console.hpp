@@ -1,0 +1,88 @@
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <string>
+
+#include "console/console.hpp"
+#include "console/key_decoder.hpp"
+#include "console/random_source.hpp"
+#include "console/speaker.hpp"
+#include "console/text_screen.hpp"
+
+// The Console on a real terminal, through ncursesw. The 40 x 25 screen is
+// drawn centred; only cells that changed since the last frame are written,
+// and nothing at all while the program waits for a key. A terminal too small
+// for the screen pauses the program behind a request to enlarge it.
+//
+// Without a usable terminal the constructor says so on stderr and ends the
+// program with status 1. Ctrl-C, SIGTERM, SIGHUP and SIGQUIT restore the
+// terminal and end it with status 128 + the signal.
+class TerminalConsole final : public Console, private FrameClient {
+ public:
+  TerminalConsole();
+  ~TerminalConsole() override;
+
+  Key read_key() override;
+  void beep() override;
+  void tone(int hz, int ticks) override;
+  void pause(int milliseconds) override;
+  double random() override { return random_.next(); }
+  void seed_random(unsigned seed) override { random_.seed(seed); }
+  std::string time_of_day() override;
+  void hand_over(const std::string& name) override;
+
+ private:
+  using Clock = std::chrono::steady_clock;
+
+  void show_frame() override;
+  // Writes what changed since the last frame; pauses first while the
+  // terminal is too small (unless may_pause is false).
+  void present(bool may_pause = true);
+  void draw_cells();
+  void place_cursor();
+  bool too_small() const;
+  void show_size_request();
+  void wait_while_too_small();
+  void redraw_all();
+
+  // Reads every input event already waiting and decodes it into keys.
+  void collect_input();
+  // Waits up to milliseconds for input (or a signal); false if none came.
+  bool wait_for_input(int milliseconds);
+  // Waits milliseconds without reading input, waking only for a signal.
+  void rest(int milliseconds);
+  void check_signals();
+  [[noreturn]] void terminal_gone();
+  void restore_terminal();
+  int colour_pair(int fg, int bg);
+  unsigned attributes(int fg, int bg) const;
+
+  // Opened before the terminal is taken: an audio library may print.
+  Speaker speaker_;
+  RandomSource random_;
+  KeyDecoder decoder_;
+  std::deque<Key> keys_;
+
+  bool active_ = false;
+  int input_fd_ = 0;
+  int colour_tier_ = 0;  // 256, 16, 8 or 0 colours
+  std::array<std::array<int, 16>, 16> pairs_{};
+  int next_pair_ = 1;
+  std::array<bool, 256> use_ascii_{};
+  std::array<std::array<Cell, screen_columns>, screen_rows> shown_{};
+  bool shown_valid_ = false;
+  std::uint64_t presented_version_ = ~std::uint64_t{0};
+  int cursor_state_ = -1;  // what curs_set last set
+  bool block_cursor_sent_ = false;
+  std::string block_cursor_;   // Ss with 1: a blinking block
+  std::string normal_cursor_;  // Se: the terminal's own shape
+  Clock::time_point last_bell_{};
+  int readable_but_empty_ = 0;
+  bool input_left_ = false;  // the last read stopped at its bound
+  std::uint64_t events_read_ = 0;
+  std::map<int, int> terminal_pairs_;  // terminal fg * 256 + bg -> pair
+};

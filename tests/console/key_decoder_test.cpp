@@ -1,0 +1,206 @@
+// What the terminal sends, and the PC key each keystroke must become.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "console/key_decoder.hpp"
+
+#define NCURSES_NOMACROS
+#define NCURSES_WIDECHAR 1
+#include <curses.h>
+
+namespace {
+
+Key ext(int scan_code) { return extended_key(static_cast<char>(scan_code)); }
+Key ch(char c) { return Key(1, c); }
+const Key unrecognised = ext(255);
+
+struct ByteCase {
+  std::string bytes;
+  std::vector<Key> keys;
+};
+
+TEST(KeyDecoder, TerminalByteSequencesBecomeOnePcKeyEach) {
+  const ByteCase cases[] = {
+      // Cursor keys, in both of the terminal's cursor-key modes.
+      {"\x1b[A", {ext(72)}},
+      {"\x1bOA", {ext(72)}},
+      {"\x1b[B", {ext(80)}},
+      {"\x1bOB", {ext(80)}},
+      {"\x1b[D", {ext(75)}},
+      {"\x1b[C", {ext(77)}},
+      // Home, End, PgUp, PgDn, Insert, Delete in every common spelling.
+      {"\x1b[H", {ext(71)}},
+      {"\x1bOH", {ext(71)}},
+      {"\x1b[1~", {ext(71)}},
+      {"\x1b[7~", {ext(71)}},
+      {"\x1b[F", {ext(79)}},
+      {"\x1bOF", {ext(79)}},
+      {"\x1b[4~", {ext(79)}},
+      {"\x1b[8~", {ext(79)}},
+      {"\x1b[5~", {ext(73)}},
+      {"\x1b[6~", {ext(81)}},
+      {"\x1b[2~", {ext(82)}},
+      {"\x1b[3~", {ext(83)}},
+      // Function keys: F1-F10 are 59-68, F11 and F12 are 133 and 134.
+      {"\x1bOP", {ext(59)}},
+      {"\x1bOQ", {ext(60)}},
+      {"\x1bOS", {ext(62)}},
+      {"\x1b[11~", {ext(59)}},
+      {"\x1b[15~", {ext(63)}},
+      {"\x1b[17~", {ext(64)}},
+      {"\x1b[21~", {ext(68)}},
+      {"\x1b[23~", {ext(133)}},
+      {"\x1b[24~", {ext(134)}},
+      {"\x1b[[A", {ext(59)}},
+      {"\x1b[[E", {ext(63)}},
+      // Enter, Backspace, Tab, Shift+Tab and the control keys.
+      {"\r", {ch(13)}},
+      {"\n", {ch(13)}},
+      {"\x1bOM", {ch(13)}},
+      {"\x7f", {ch(8)}},
+      {"\b", {ch(8)}},
+      {"\t", {ch(9)}},
+      {"\x1b[Z", {ext(15)}},
+      {"\x01", {ch(1)}},
+      {std::string(1, '\0'), {ext(3)}},
+      {"a ~", {ch('a'), ch(' '), ch('~')}},
+      // Esc alone, twice, and before a known sequence.
+      {"\x1b", {ch(27)}},
+      {"\x1b\x1b", {ch(27), ch(27)}},
+      {"\x1b\x1b[A", {ch(27), ext(72)}},
+      // Alt with a letter or digit is the PC's Alt key, never Esc and the letter.
+      {"\x1bq", {ext(16)}},
+      {"\x1bQ", {ext(16)}},
+      {"\x1bp", {ext(25)}},
+      {"\x1b"
+       "a",
+       {ext(30)}},
+      {"\x1bl", {ext(38)}},
+      {"\x1bz", {ext(44)}},
+      {"\x1bx", {ext(45)}},
+      {"\x1bm", {ext(50)}},
+      {"\x1b"
+       "1",
+       {ext(120)}},
+      {"\x1b"
+       "9",
+       {ext(128)}},
+      {"\x1b"
+       "0",
+       {ext(129)}},
+      {"\x1bO", {ext(24)}},
+      // Anything else after Esc is one key that no screen accepts.
+      {"\x1b.", {unrecognised}},
+      {"\x1b\r", {unrecognised}},
+      {"\x1b[", {unrecognised}},
+      {"\x1b[99~", {unrecognised}},
+      {"\x1b[1;5A", {unrecognised}},
+      {"\x1bO5A", {unrecognised}},
+      {"\x1b[200~", {unrecognised}},
+      {"\x1b[<0;12;7M", {unrecognised}},
+      {"\x1b[?1;2c", {unrecognised}},
+      {"\x1b[99~a", {unrecognised, ch('a')}},
+      {"\x1b[12\x1b[A", {unrecognised, ext(72)}},
+      {"\x1b[12\r", {unrecognised, ch(13)}},
+      // Typed characters beyond ASCII: their code page 437 code, if any.
+      {"\xc3\xa9", {ch('\x82')}},
+      {"\xc3\x84", {ch('\x8e')}},
+      {"\xc3\x9f", {ch('\xe1')}},
+      {"\xe2\x96\xa0", {ch('\xfe')}},
+      {"\xe2\x82\xac", {unrecognised}},
+      {"\xc2\x9b", {unrecognised}},
+      {"\xff", {unrecognised}},
+      {"\xc3", {unrecognised}},
+      {"\xc3"
+       "A",
+       {unrecognised, ch('A')}},
+      {"\x1b\xc3\xa9", {unrecognised}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(decode_bytes(c.bytes), c.keys) << testing::PrintToString(c.bytes);
+  }
+}
+
+TEST(KeyDecoder, ALongSequenceIsOneKeyAndTheStateStaysBounded) {
+  const std::string digits(10000, '1');
+  EXPECT_EQ(decode_bytes("\x1b[" + digits + "~x"), (std::vector<Key>{unrecognised, ch('x')}));
+  EXPECT_EQ(decode_bytes("\x1b[" + digits), std::vector<Key>{unrecognised});
+}
+
+TEST(KeyDecoder, FunctionKeyCodesOfTheTerminalLibraryAndTheirAlternates) {
+  const struct {
+    int code;
+    Key key;
+  } cases[] = {
+      {KEY_UP, ext(72)},      {KEY_DOWN, ext(80)},       {KEY_LEFT, ext(75)},
+      {KEY_RIGHT, ext(77)},   {KEY_HOME, ext(71)},       {KEY_FIND, ext(71)},
+      {KEY_A1, ext(71)},      {KEY_END, ext(79)},        {KEY_SELECT, ext(79)},
+      {KEY_C1, ext(79)},      {KEY_PPAGE, ext(73)},      {KEY_A3, ext(73)},
+      {KEY_NPAGE, ext(81)},   {KEY_C3, ext(81)},         {KEY_IC, ext(82)},
+      {KEY_DC, ext(83)},      {KEY_F(1), ext(59)},       {KEY_F(10), ext(68)},
+      {KEY_F(11), ext(133)},  {KEY_F(12), ext(134)},     {KEY_ENTER, ch(13)},
+      {KEY_BACKSPACE, ch(8)}, {KEY_BTAB, ext(15)},       {KEY_F(13), unrecognised},
+      {KEY_B2, unrecognised}, {KEY_MOUSE, unrecognised},
+  };
+  for (const auto& c : cases) {
+    KeyDecoder decoder;
+    decoder.feed_key_code(c.code);
+    decoder.finish();
+    EXPECT_EQ(decoder.take_key(), c.key) << c.code;
+    EXPECT_FALSE(decoder.has_key()) << c.code;
+  }
+  KeyDecoder decoder;
+  decoder.feed_key_code(KEY_RESIZE);
+  decoder.finish();
+  EXPECT_FALSE(decoder.has_key());
+}
+
+TEST(KeyDecoder, CharactersFromTheLibraryAndEscBeforeAFunctionKey) {
+  KeyDecoder decoder;
+  const auto keys = [&] {
+    decoder.finish();
+    std::vector<Key> out;
+    while (decoder.has_key()) out.push_back(decoder.take_key());
+    return out;
+  };
+  decoder.feed_char(U'é');
+  decoder.feed_char(U'\x1b');
+  decoder.feed_char(U'x');
+  EXPECT_EQ(keys(), (std::vector<Key>{ch('\x82'), ext(45)}));
+  // Alt with an arrow arrives as Esc and the key code: one key, unknown.
+  decoder.feed_char(U'\x1b');
+  decoder.feed_key_code(KEY_UP);
+  EXPECT_EQ(keys(), std::vector<Key>{unrecognised});
+  decoder.feed_char(U'\x1b');
+  EXPECT_TRUE(decoder.has_key() == false);
+  EXPECT_EQ(keys(), std::vector<Key>{ch(27)});
+  decoder.feed_char(U'\x1b');
+  decoder.feed_char(U'[');
+  EXPECT_TRUE(decoder.inside_sequence());
+}
+
+TEST(KeyDecoder, AnyBytesGiveOnlyWellFormedKeys) {
+  std::mt19937 random(2024);
+  std::uniform_int_distribution<int> byte(0, 255);
+  std::uniform_int_distribution<int> pick(0, 5);
+  const std::string likely = "\x1b[O~;1AZ";
+  for (int round = 0; round < 2000; ++round) {
+    std::string bytes;
+    for (int i = 0; i < 12; ++i) {
+      bytes += pick(random) < 3 ? likely[static_cast<std::size_t>(byte(random)) % likely.size()]
+                                : static_cast<char>(byte(random));
+    }
+    const auto keys = decode_bytes(bytes);
+    EXPECT_LE(keys.size(), bytes.size()) << testing::PrintToString(bytes);
+    for (const Key& key : keys) {
+      const bool plain = key.size() == 1 && key[0] != '\0';
+      const bool extended = key.size() == 2 && key[0] == '\0';
+      ASSERT_TRUE(plain || extended) << testing::PrintToString(bytes);
+    }
+  }
+}
+
+}  // namespace
