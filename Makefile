@@ -6,7 +6,7 @@ CMAKE_FLAGS ?=
 GENERATOR := $(if $(shell command -v ninja 2>/dev/null),-G Ninja,)
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all play test test-unit test-sanitize bench fuzz clean
+.PHONY: all play test test-unit test-sanitize package screens format-check bench fuzz clean
 
 all: $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
@@ -30,6 +30,19 @@ $(SANITIZE_BUILD)/CMakeCache.txt:
 test-sanitize: $(SANITIZE_BUILD)/CMakeCache.txt
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 	ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(JOBS) -L unit
+
+# The Debian package, written into $(BUILD)/.
+package: all
+	cmake --build $(BUILD) --target package
+
+# The screen pictures of the README, drawn from the game itself.
+screens: all
+	cmake --build $(BUILD) --target draw_screens
+
+# What CI checks of the layout: every tracked C++ file formatted.
+format-check:
+	{ git ls-files -z '*.cpp' '*.hpp' 2>/dev/null || find . -path ./build\* -prune -o \
+	  \( -name '*.cpp' -o -name '*.hpp' \) -print0; } | xargs -0 -r clang-format --dry-run --Werror
 
 # Figures of the real game on a pseudo-terminal, written to bench/RESULTS.md.
 bench: all

@@ -1,0 +1,42 @@
+# The Debian package: `make package` (or `cpack -G DEB` in the build folder)
+# writes vexilar-tirven_VERSION_ARCH.deb with everything `cmake --install` puts
+# under /usr.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME vexilar-tirven)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "the VEXILAR TIRVEN developers")
+set(CPACK_PACKAGE_CONTACT "the VEXILAR TIRVEN developers")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "letter-code guessing game for a 40x25 colour text screen")
+# One string: a semicolon would split it into a CMake list.
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+       "The computer draws a secret code of distinct capital letters, you type\n"
+       "guesses into a board and read the clues: a C for every right letter in\n"
+       "its right place, an R for every right letter in another place. Four skill\n"
+       "levels, from three letters out of A-J in eight guesses to six letters out\n"
+       "of A-P in fourteen. It runs in a terminal of at least 40x24 and plays its\n"
+       "sounds through SDL2 audio or the terminal bell.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION games)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+
+# The runtime dependencies come from the libraries the executable links, as
+# dpkg-shlibdeps finds them; without it they are named by hand.
+find_program(VT_DPKG_SHLIBDEPS dpkg-shlibdeps)
+get_target_property(vt_console_libs console LINK_LIBRARIES)
+if(vt_console_libs MATCHES "SDL2")
+  set(VT_WITH_SDL2 ON)
+else()
+  set(VT_WITH_SDL2 OFF)
+endif()
+if(VT_DPKG_SHLIBDEPS)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+else()
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libncursesw6")
+  if(VT_WITH_SDL2)
+    string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", libsdl2-2.0-0")
+  endif()
+endif()
+
+include(CPack)

@@ -1,0 +1,98 @@
+#!/usr/bin/env bash
+# Builds the Debian package from the build folder, unpacks it into a scratch
+# root and checks that it holds what a player installs: every file where the
+# package says, the manual page rendering without warnings, the desktop entry
+# valid, and the runtime dependencies named.
+#
+# usage: check_package.sh CPACK CPACK_CONFIG SCRATCH WITH_GAME WITH_SDL2
+set -euo pipefail
+cpack=$1 config=$2 scratch=$3 with_game=$4 with_sdl2=$5
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+for tool in dpkg-deb man groff desktop-file-validate; do
+  command -v "$tool" >/dev/null || { echo "SKIP: $tool is missing"; exit 77; }
+done
+
+rm -rf "$scratch"
+mkdir -p "$scratch/out" "$scratch/root"
+"$cpack" -G DEB --config "$config" -B "$scratch/out" >"$scratch/cpack.log" 2>&1 ||
+  { cat "$scratch/cpack.log"; fail "cpack did not build the package"; }
+shopt -s nullglob
+debs=("$scratch"/out/*.deb)
+[ ${#debs[@]} -eq 1 ] || fail "expected one .deb, found ${#debs[@]}"
+deb=${debs[0]}
+echo "package: $(basename "$deb")"
+
+field() { dpkg-deb -f "$deb" "$1"; }
+[ "$(field Package)" = vexilar-tirven ] || fail "package name is '$(field Package)'"
+[ "$(field Section)" = games ] || fail "section is '$(field Section)'"
+depends=$(field Depends)
+echo "depends: $depends"
+if [ "$with_game" = ON ]; then
+  [[ $depends == *libncursesw6* ]] || fail "Depends lacks libncursesw6"
+  if [ "$with_sdl2" = ON ]; then
+    [[ $depends == *libsdl2-2.0-0* ]] || fail "Depends lacks libsdl2-2.0-0"
+  fi
+fi
+
+# Every entry of the listing exists in the unpacked tree with the same type,
+# and the tree holds nothing the listing does not name.
+dpkg-deb -x "$deb" "$scratch/root"
+dpkg-deb -c "$deb" >"$scratch/listing"
+listed=()
+while read -r mode _owner _size _date _time path _rest; do
+  path=${path#./}
+  path=${path%/}
+  [ -n "$path" ] || continue
+  listed+=("$path")
+  target="$scratch/root/$path"
+  case $mode in
+    d*) [ -d "$target" ] || fail "directory $path is not in the unpacked tree" ;;
+    l*) [ -L "$target" ] || fail "link $path is not in the unpacked tree" ;;
+    *) [ -f "$target" ] || fail "file $path is not in the unpacked tree" ;;
+  esac
+done <"$scratch/listing"
+unpacked=$(cd "$scratch/root" && find . -mindepth 1 | sed 's|^\./||' | sort)
+[ "$unpacked" = "$(printf '%s\n' "${listed[@]}" | sort)" ] ||
+  fail "the unpacked tree and the listing differ"
+
+expect=(usr/share/man/man6/vexilar-tirven.6
+  usr/share/applications/vexilar-tirven.desktop
+  usr/share/icons/hicolor/scalable/apps/vexilar-tirven.svg
+  usr/share/doc/vexilar-tirven/copyright)
+[ "$with_game" = ON ] && expect+=(usr/games/vexilar-tirven)
+for path in "${expect[@]}"; do
+  printf '%s\n' "${listed[@]}" | grep -qx "$path" || fail "the package lacks $path"
+done
+echo "files: ${#listed[@]} entries, all in place"
+
+page="$scratch/root/usr/share/man/man6/vexilar-tirven.6"
+warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
+[ -z "$warnings" ] || fail "man -l warns: $warnings"
+warnings=$(groff -t -ww -z -man "$page" 2>&1)
+[ -z "$warnings" ] || fail "groff warns: $warnings"
+LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$page" 2>/dev/null | grep -q "SKILL LEVELS" ||
+  fail "the manual page does not render"
+echo "manual page: renders without warnings"
+
+entry="$scratch/root/usr/share/applications/vexilar-tirven.desktop"
+report=$(desktop-file-validate "$entry" 2>&1) || fail "desktop-file-validate: $report"
+[ -z "$report" ] || fail "desktop-file-validate: $report"
+grep -qx 'Terminal=true' "$entry" || fail "the desktop entry does not ask for a terminal"
+echo "desktop entry: valid"
+
+if command -v xmllint >/dev/null; then
+  xmllint --noout "$scratch/root/usr/share/icons/hicolor/scalable/apps/vexilar-tirven.svg" ||
+    fail "the icon is not well-formed"
+fi
+
+# The installed game links and starts: without a terminal it says so and ends with 1.
+if [ "$with_game" = ON ]; then
+  status=0
+  "$scratch/root/usr/games/vexilar-tirven" </dev/null >"$scratch/game.out" 2>"$scratch/game.err" ||
+    status=$?
+  [ "$status" -eq 1 ] || fail "the installed game without a terminal ended with $status, not 1"
+  [ -s "$scratch/game.err" ] || fail "the installed game without a terminal said nothing"
+  echo "installed game: without a terminal: $(head -n 1 "$scratch/game.err")"
+fi
+echo "package ok"

@@ -1,0 +1,84 @@
+// Draws a picture of the game: runs the whole program on the scripted
+// console, presses the keys of a script while it waits, and when the script
+// is spent and the game waits for more, writes the screen as an SVG.
+//
+// usage: screen_svg OUTPUT.svg TITLE [KEYS]
+// KEYS is a key script as parse_key_script reads it, e.g.
+//   "xA2<Enter>P{code=BFED}ABCD<Enter>"
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <string>
+
+#include "game/main_flow.hpp"
+#include "tests/support/scripted_console.hpp"
+#include "tools/screen_picture.hpp"
+
+namespace {
+
+// The scripted console, which also makes each scripted code the next one
+// drawn once the keys before it have been read.
+class PictureConsole : public ScriptedConsole {
+ public:
+  explicit PictureConsole(KeyScript script) : script_(std::move(script)) {
+    press(script_.keys);
+    arm_codes();
+  }
+
+  Key read_key() override {
+    Key key = ScriptedConsole::read_key();
+    if (!key.empty()) {
+      ++keys_read_;
+      arm_codes();
+    }
+    return key;
+  }
+
+ private:
+  void arm_codes() {
+    while (next_code_ < script_.codes.size() &&
+           script_.codes[next_code_].after_keys <= keys_read_) {
+      script_random(code_numbers(script_.codes[next_code_].code));
+      ++next_code_;
+    }
+  }
+
+  KeyScript script_;
+  std::size_t keys_read_ = 0;
+  std::size_t next_code_ = 0;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3 || argc > 4) {
+    std::cerr << "usage: screen_svg OUTPUT.svg TITLE [KEYS]\n";
+    return 2;
+  }
+  const std::string output = argv[1];
+  KeyScript script;
+  std::string error;
+  if (!parse_key_script(argc == 4 ? argv[3] : "", script, error)) {
+    std::cerr << "screen_svg: " << error << '\n';
+    return 2;
+  }
+
+  PictureConsole con(std::move(script));
+  // Quieter than the tests: the game waits at most this many polls for a
+  // key once the script is spent before the picture is taken.
+  con.set_idle_limit(1000);
+  try {
+    RunState state;
+    run_program(con, state);
+  } catch (const ScriptSpent&) {
+    // The game waits for a key the script does not have: the picture.
+  }
+
+  std::ofstream file(output, std::ios::binary);
+  file << screen_svg(con.screen(), argv[2]);
+  if (!file) {
+    std::cerr << "screen_svg: cannot write " << output << '\n';
+    return 1;
+  }
+  return 0;
+}
