@@ -6,7 +6,7 @@ CMAKE_FLAGS ?=
 GENERATOR := $(if $(shell command -v ninja 2>/dev/null),-G Ninja,)
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all play test test-unit test-sanitize package screens format-check bench fuzz clean
+.PHONY: all play test test-unit test-sanitize package screens format-check tidy bench fuzz clean
 
 all: $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
@@ -43,6 +43,11 @@ screens: all
 format-check:
 	{ git ls-files -z '*.cpp' '*.hpp' 2>/dev/null || find . -path ./build\* -prune -o \
 	  \( -name '*.cpp' -o -name '*.hpp' \) -print0; } | xargs -0 -r clang-format --dry-run --Werror
+
+# clang-tidy over every source of the project, with the build's own flags.
+tidy: all
+	git ls-files '*.cpp' | grep -v '^fuzz/' | xargs -P $(JOBS) -n 4 clang-tidy -p $(BUILD) --quiet \
+	  --warnings-as-errors='*' 2>/dev/null
 
 # Figures of the real game on a pseudo-terminal, written to bench/RESULTS.md.
 bench: all
