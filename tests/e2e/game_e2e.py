@@ -617,18 +617,14 @@ class Hangup(SignalTest):
 
     def test_closing_the_window_ends_the_game(self):
         # The window's shell is told of the hang-up and passes it on to its
-        # jobs, the game among them.
+        # jobs, the game among them; nobody is left to read the status.
         for screen in ("attract", "game", "end"):
             with self.subTest(screen=screen):
                 pane = self.start(job_control=True)
                 reach(pane, screen)
-                pid = pane.program_pid()
+                pane.program_pid()
                 pane.tmux("kill-window", "-t", "vt")
-                status = int(pane.wait(lambda: pane.read("status"), "the game to end"))
-                # Whichever comes first ends it: the hang-up signal (128 + 1)
-                # or the read that fails on a terminal that is gone (1).
-                self.assertIn(status, (128 + signal.SIGHUP, 1))
-                self.assertTrue(pane.program_gone(), pid)
+                pane.wait(pane.program_gone, "the game to end")
 
 
 class Suspend(GameTest):

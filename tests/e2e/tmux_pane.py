@@ -145,6 +145,9 @@ class Pane:
                          "{pid} {program} {args} {stdin}").format(
                              pid=self.path("pid"), program=program, args=" ".join(args),
                              stdin=stdin)
+        if job_control:
+            self.start_job(env, bin_dir, start_program, width, height)
+            return
         self.script = self.path("run.sh")
         self.write_script(self.script, (
             "trap ':' INT QUIT HUP\n"  # the shell outlives the program's own Ctrl-C
@@ -161,14 +164,31 @@ class Pane:
                 go=self.path("go"), before=self.path("stty_before"), env=env, bin=bin_dir,
                 start=start_program, status=self.path("status"), after=self.path("stty_after"),
                 marker=marker))
-        # With job control the script is a job of an interactive shell, which
-        # can stop it and bring it back.
         self.tmux("new-session", "-d", "-s", "vt", "-x", str(width), "-y", str(height),
-                  "bash --norc --noprofile -i" if job_control else "sh " + self.script)
+                  "sh " + self.script)
         self.tmux("pipe-pane", "-o", "-t", "vt", "cat >> " + self.output)
-        if job_control:
-            self.send("sh " + self.script, "Enter")
         open(self.path("go"), "w").close()
+
+    def start_job(self, env, bin_dir, start_program, width, height):
+        """The program as a job of an interactive shell, which can stop it and
+        bring it back. The job is the program alone, so that the shell sees it
+        stop only once it has given the terminal back; the shell's prompt
+        records the status and the tty modes once the program has ended."""
+        record = ("s=$?; if [ ! -e {status} ] && [ -e {pid} ] && "
+                  "! kill -0 $(cat {pid}) 2>/dev/null; then stty -g > {after}; "
+                  "echo $s > {status}.part && mv {status}.part {status}; echo {marker}; fi").format(
+                      status=self.path("status"), pid=self.path("pid"),
+                      after=self.path("stty_after"), marker=self.marker)
+        job = self.path("job.sh")
+        with open(job, "w") as f:
+            f.write("ulimit -c 0\n{env}PROMPT_COMMAND='{record}'\nstty -g > {before}\n"
+                    "PATH={bin}:$PATH {start}\n".format(
+                        env=env, record=record, before=self.path("stty_before"), bin=bin_dir,
+                        start=start_program))
+        self.tmux("new-session", "-d", "-s", "vt", "-x", str(width), "-y", str(height),
+                  "bash --norc --noprofile -i")
+        self.tmux("pipe-pane", "-o", "-t", "vt", "cat >> " + self.output)
+        self.send(". " + job, "Enter")
 
     def path(self, name):
         return os.path.join(self.dir, name)
@@ -348,11 +368,12 @@ class Pane:
         return self.pid
 
     def program_gone(self):
+        """Whether the program has ended (a zombie that nobody reaps counts)."""
         try:
-            os.kill(self.program_pid(), 0)
-        except ProcessLookupError:
+            with open("/proc/%d/stat" % self.program_pid()) as f:
+                return f.read().rsplit(")", 1)[1].split()[0] in ("Z", "X")
+        except FileNotFoundError:
             return True
-        return False
 
     def wait_ended(self):
         return int(self.wait(lambda: self.read("status"), "the program to end"))
