@@ -16,6 +16,7 @@ import shutil
 import signal
 import subprocess
 import sys
+import time
 import unittest
 
 import tmux_pane
@@ -149,13 +150,14 @@ class Game(tmux_pane.Pane):
         return text if text.startswith(END_MESSAGES) else None
 
     def type_letters(self, level, number, letters, first_slot=0):
+        """Types letters into guess row `number` from `first_slot` on; each
+        shows in its slot and the cursor moves on to the next."""
         row = guess_row(level, number)
         slot = first_slot
         for letter in letters:
+            typed, slot = slot_column(level, slot), (slot + 1) % (level + 2)
             self.send(letter)
-            slot = (slot + 1) % (level + 2)
-            col = slot_column(level, (slot - 1) % (level + 2))
-            self.wait(lambda: self.text_at(row, col, 1) == letter.upper()
+            self.wait(lambda: self.text_at(row, typed, 1) == letter.upper()
                       and self.cursor_at(row, slot_column(level, slot)),
                       "the letter %r in its slot" % letter)
             self.wait_key_wait()
@@ -615,6 +617,8 @@ class Hangup(SignalTest):
         self.end_everywhere(lambda pane: os.kill(pane.program_pid(), signal.SIGHUP),
                             128 + signal.SIGHUP)
 
+
+class CloseWindow(GameTest):
     def test_closing_the_window_ends_the_game(self):
         # The window's shell is told of the hang-up and passes it on to its
         # jobs, the game among them; nobody is left to read the status.
@@ -685,6 +689,13 @@ class Resize(GameTest):
             pane.wait(lambda: self.request_shown(pane, width, height),
                       "the request at %d x %d" % (width, height))
             self.assertFalse(pane.cursor()[2])
+        # A key typed at the request is not meant for the board it hides.
+        pane.send("Q")
+        pane.wait_key_wait()
+        # The request waits at rest: no spinning while the window is small.
+        before, start = pane.cpu_seconds(), time.monotonic()
+        pane.wait(lambda: time.monotonic() - start >= 1, "a second at the request")
+        self.assertLess(pane.cpu_seconds() - before, 0.2)
         pane.resize(80, 30)
         pane.wait(lambda: pane.screen() == screen, "the whole board back")
         pane.wait(lambda: pane.cursor_at(guess_row(1, 1), slot_column(1, 2)), "the cursor back")

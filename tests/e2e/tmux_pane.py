@@ -133,8 +133,8 @@ class Pane:
         bin_dir = self.path("bin")
         os.mkdir(bin_dir)
         if with_return:
-            self.write_script(os.path.join(bin_dir, "RETURN"),
-                              "stty -g > %s\necho RETURN STARTED\nexit 5\n" % self.path("stty_return"))
+            self.write_script(os.path.join(bin_dir, "RETURN"), "stty -g > %s\necho RETURN STARTED\n"
+                              "exit 5\n" % self.path("stty_return"))
         env = "export LC_ALL=%s\n" % locale
         if term == "":
             env += "unset TERM\n"
@@ -361,6 +361,12 @@ class Pane:
             time.sleep(0.01)
         raise AssertionError("the program never waited for a key; the pane shows:\n%s"
                              % "\n".join(self.lines()))
+
+    def cpu_seconds(self):
+        """The CPU time the program has used so far."""
+        with open("/proc/%d/stat" % self.program_pid()) as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+        return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
     def program_pid(self):
         if self.pid is None:
