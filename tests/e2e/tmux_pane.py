@@ -97,6 +97,12 @@ def parse_capture(text):
     return rows
 
 
+class Capture(list):
+    """Rows of cells, and the origin of the program's screen among them."""
+
+    origin = None
+
+
 # Syscall numbers of poll and ppoll, by machine: a program blocked in one of
 # them on two descriptors is the console waiting for a key (its rests poll
 # one descriptor only).
@@ -232,7 +238,10 @@ class Pane:
         self.tmux("resize-window", "-t", "vt", "-x", str(width), "-y", str(height))
 
     def cells(self):
-        return parse_capture(self.tmux("capture-pane", "-p", "-e", "-N", "-t", "vt"))
+        """The pane's cells, with where the program's screen sat in it then."""
+        capture = Capture(parse_capture(self.tmux("capture-pane", "-p", "-e", "-N", "-t", "vt")))
+        capture.origin = self.origin()
+        return capture
 
     def lines(self, joined=False):
         return self.tmux("capture-pane", "-p", "-t", "vt", *(["-J"] if joined else [])).split("\n")
@@ -257,7 +266,7 @@ class Pane:
         return left + col - 1, top + row - 1
 
     def cell(self, cells, row, col):
-        top, left = self.origin()
+        top, left = getattr(cells, "origin", None) or self.origin()
         line = cells[top + row - 1] if top + row - 1 < len(cells) else []
         return line[left + col - 1] if left + col - 1 < len(line) else Cell()
 
@@ -273,8 +282,11 @@ class Pane:
     def screen(self):
         """The program's 25 rows as text, with their colours: a whole-screen snapshot."""
         cells = self.cells()
-        return [[(c.ch, c.fg, c.bg) for c in (self.cell(cells, r, col) for col in range(1, 41))]
-                for r in range(1, 26)]
+        top, left = cells.origin
+        rows = [cells[top + r] if top + r < len(cells) else [] for r in range(25)]
+        return [[(c.ch, c.fg, c.bg) for c in
+                 (row[left + col] if left + col < len(row) else Cell() for col in range(40))]
+                for row in rows]
 
     def read(self, name):
         try:
