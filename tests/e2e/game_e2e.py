@@ -535,7 +535,7 @@ class Levels(GameTest):
             pane.wait_key_wait()
             for key in keys:
                 pane.send(key)
-                level = {"Up": (level - 2) % 4 + 1}.get(key, int(key) if key.isdigit() else level)
+                level = (level - 2) % 4 + 1 if key == "Up" else int(key)
                 pane.wait(lambda: pointer(level) and sum(map(pointer, range(1, 5))) == 1,
                           "the pointer at level %d" % level)
                 pane.wait_key_wait()
