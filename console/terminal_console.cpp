@@ -254,6 +254,10 @@ void TerminalConsole::show_size_request() {
 void TerminalConsole::wait_while_too_small() {
   show_size_request();
   while (too_small()) {
+    // The terminal may shrink while a read is unfinished; the loop below
+    // reads whatever is waiting, so the wait here is for new input and the
+    // program rests instead of spinning.
+    input_left_ = false;
     wait_for_input(100);
     wint_t value = 0;
     int result = OK;

@@ -13,7 +13,6 @@ capture-pane. Every wait is for a state of the pane, with a timeout.
 
 import argparse
 import fcntl
-import itertools
 import os
 import select
 import shutil
@@ -21,235 +20,21 @@ import signal
 import struct
 import subprocess
 import sys
-import tempfile
 import termios
 import time
 import unittest
 
+import tmux_pane
+from tmux_pane import PALETTE_256, WAIT_SECONDS, have_terminfo, pc_glyph
+
 PROBE = ""
-WAIT_SECONDS = 10
-
-# The PC palette as fixed entries of the 256-colour table.
-PALETTE_256 = [16, 19, 34, 37, 124, 127, 130, 248, 240, 63, 83, 87, 203, 207, 227, 231]
-# Code page 437's glyphs for characters 0-31 and 127; the rest of the upper
-# half comes from Python's own code page 437 codec.
-GLYPHS_LOW = " ☺☻♥♦♣♠•◘○◙♂♀♪♫☼►◄↕‼¶§▬↨↑↓→←∟↔▲▼"
 
 
-def pc_glyph(code):
-    if code < 32:
-        return GLYPHS_LOW[code]
-    if code == 127:
-        return "\u2302"
-    return bytes([code]).decode("cp437")
+class Pane(tmux_pane.Pane):
+    """The probe in a tmux pane of its own server, with its echo of keys."""
 
-
-class Cell:
-    def __init__(self, ch=" ", fg=None, bg=None, bold=False):
-        self.ch, self.fg, self.bg, self.bold = ch, fg, bg, bold
-
-    def __repr__(self):
-        return "Cell(%r, fg=%r, bg=%r, bold=%r)" % (self.ch, self.fg, self.bg, self.bold)
-
-
-def apply_sgr(params, state):
-    """Applies one SGR sequence (its parameters) to state [fg, bg, bold]."""
-    numbers = [int(p) if p else 0 for p in params.replace(":", ";").split(";")] or [0]
-    i = 0
-    while i < len(numbers):
-        n = numbers[i]
-        if n == 0:
-            state[:] = [None, None, False]
-        elif n == 1:
-            state[2] = True
-        elif n == 22:
-            state[2] = False
-        elif n in (38, 48) and i + 2 < len(numbers) and numbers[i + 1] == 5:
-            state[0 if n == 38 else 1] = numbers[i + 2]
-            i += 2
-        elif n in (38, 48) and i + 4 < len(numbers) and numbers[i + 1] == 2:
-            state[0 if n == 38 else 1] = tuple(numbers[i + 2:i + 5])
-            i += 4
-        elif n == 39:
-            state[0] = None
-        elif n == 49:
-            state[1] = None
-        elif 30 <= n <= 37:
-            state[0] = n - 30
-        elif 40 <= n <= 47:
-            state[1] = n - 40
-        elif 90 <= n <= 97:
-            state[0] = n - 90 + 8
-        elif 100 <= n <= 107:
-            state[1] = n - 100 + 8
-        i += 1
-
-
-def parse_capture(text):
-    """The rows of capture-pane -p -e output as lists of cells."""
-    rows = []
-    state = [None, None, False]
-    for line in text.split("\n"):
-        row = []
-        i = 0
-        while i < len(line):
-            if line[i] == "\x1b" and i + 1 < len(line) and line[i + 1] == "[":
-                j = i + 2
-                while j < len(line) and not ("@" <= line[j] <= "~"):
-                    j += 1
-                if j < len(line) and line[j] == "m":
-                    apply_sgr(line[i + 2:j], state)
-                i = j + 1
-            elif line[i] == "\x1b":
-                i += 2
-            else:
-                row.append(Cell(line[i], state[0], state[1], state[2]))
-                i += 1
-        rows.append(row)
-    return rows
-
-
-class Pane:
-    """The probe in a tmux pane of its own server."""
-
-    serial = itertools.count()
-
-    def __init__(self, width=80, height=30, locale="C.UTF-8", term=None, with_return=True,
-                 args=(), job_control=False):
-        self.dir = tempfile.mkdtemp(prefix="vt-e2e-")
-        self.socket = "vt-e2e-%d-%d" % (os.getpid(), next(Pane.serial))
-        self.conf = self.path("tmux.conf")
-        self.output = self.path("output")
-        with open(self.conf, "w") as f:
-            f.write("set -g default-terminal tmux-256color\n"
-                    "set -sg escape-time 10\n"
-                    "set -g status off\n"
-                    "set -g monitor-bell on\n"
-                    "set -g bell-action any\n"
-                    "set -g visual-bell off\n"
-                    "set-hook -g alert-bell 'run-shell \"echo bell >> %s\"'\n" % self.path("bells"))
-        bin_dir = self.path("bin")
-        os.mkdir(bin_dir)
-        if with_return:
-            self.write_script(os.path.join(bin_dir, "RETURN"),
-                              "stty -g > %s\necho RETURN STARTED\nexit 5\n" % self.path("stty_return"))
-        env = "export LC_ALL=%s\n" % locale
-        if term:
-            env += "export TERM=%s\n" % term
-        script = self.path("run.sh")
-        self.write_script(script, (
-            "trap ':' INT QUIT\n"  # the shell outlives the probe's own Ctrl-C
-            "ulimit -c 0\n"
-            "while [ ! -e {go} ]; do sleep 0.01; done\n"
-            "stty -g > {before}\n"
-            "{env}"
-            "PATH={bin}:$PATH {probe} --pid-file {pid} {args}\n"
-            "status=$?\n"
-            "stty -g > {after}\n"
-            "echo $status > {status}.part && mv {status}.part {status}\n"
-            "echo PROBE ENDED\n"
-            "exec sleep 600\n").format(
-                go=self.path("go"), before=self.path("stty_before"), env=env, bin=bin_dir,
-                probe=PROBE, pid=self.path("pid"), args=" ".join(args),
-                status=self.path("status"), after=self.path("stty_after")))
-        # With job control the probe is a job of its own in an interactive
-        # shell, which can stop it and bring it back.
-        self.tmux("new-session", "-d", "-s", "vt", "-x", str(width), "-y", str(height),
-                  "bash --norc --noprofile -i" if job_control else "sh " + script)
-        self.tmux("pipe-pane", "-o", "-t", "vt", "cat >> " + self.output)
-        if job_control:
-            self.send("LC_ALL=%s %s" % (locale, PROBE), "Enter")
-        open(self.path("go"), "w").close()
-
-    def path(self, name):
-        return os.path.join(self.dir, name)
-
-    @staticmethod
-    def write_script(path, body):
-        with open(path, "w") as f:
-            f.write("#!/bin/sh\n" + body)
-        os.chmod(path, 0o755)
-
-    def tmux(self, *args):
-        # A private server, even when the tests themselves run inside tmux.
-        env = {k: v for k, v in os.environ.items() if k != "TMUX"}
-        result = subprocess.run(["tmux", "-L", self.socket, "-f", self.conf, *args], env=env,
-                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, check=True)
-        return result.stdout.decode("utf-8", "replace")
-
-    def close(self):
-        subprocess.run(["tmux", "-L", self.socket, "kill-server"],
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        shutil.rmtree(self.dir, ignore_errors=True)
-
-    def send(self, *keys):
-        self.tmux("send-keys", "-t", "vt", *keys)
-
-    def send_literal(self, text):
-        self.tmux("send-keys", "-t", "vt", "-l", text)
-
-    def send_bytes(self, data):
-        self.tmux("send-keys", "-t", "vt", "-H", *("%02x" % b for b in data))
-
-    def resize(self, width, height):
-        self.tmux("resize-window", "-t", "vt", "-x", str(width), "-y", str(height))
-
-    def cells(self):
-        return parse_capture(self.tmux("capture-pane", "-p", "-e", "-N", "-t", "vt"))
-
-    def lines(self, joined=False):
-        return self.tmux("capture-pane", "-p", "-t", "vt", *(["-J"] if joined else [])).split("\n")
-
-    def cursor(self):
-        x, y, flag = self.tmux("display", "-p", "-t", "vt",
-                               "#{cursor_x} #{cursor_y} #{cursor_flag}").split()
-        return int(x), int(y), flag == "1"
-
-    def size(self):
-        w, h = self.tmux("display", "-p", "-t", "vt", "#{pane_width} #{pane_height}").split()
-        return int(w), int(h)
-
-    def origin(self):
-        """Where the probe's row 1, column 1 sits in the pane (0-based)."""
-        w, h = self.size()
-        return max(0, (h - 25) // 2), (w - 40) // 2
-
-    def cell(self, cells, row, col):
-        top, left = self.origin()
-        line = cells[top + row - 1] if top + row - 1 < len(cells) else []
-        return line[left + col - 1] if left + col - 1 < len(line) else Cell()
-
-    def row_text(self, row, lines=None):
-        top, left = self.origin()
-        lines = lines if lines is not None else self.lines()
-        line = lines[top + row - 1] if top + row - 1 < len(lines) else ""
-        return line[left:left + 40].ljust(40)
-
-    def read(self, name):
-        try:
-            with open(self.path(name)) as f:
-                return f.read().strip()
-        except FileNotFoundError:
-            return None
-
-    def bells(self):
-        return len((self.read("bells") or "").split())
-
-    def output_bytes(self):
-        with open(self.output, "rb") as f:
-            return f.read()
-
-    def wait(self, condition, what):
-        """Waits for condition() to be true; fails with the pane on timeout."""
-        deadline = time.monotonic() + WAIT_SECONDS
-        while True:
-            value = condition()
-            if value:
-                return value
-            if time.monotonic() > deadline:
-                raise AssertionError("timed out waiting for %s; the pane shows:\n%s"
-                                     % (what, "\n".join(self.lines())))
-            time.sleep(0.01)
+    def __init__(self, width=80, height=30, **kwargs):
+        super().__init__(PROBE, width=width, height=height, marker="PROBE ENDED", **kwargs)
 
     def echo(self):
         return self.row_text(19).strip(), self.row_text(20).strip()
@@ -261,43 +46,18 @@ class Pane:
     def wait_ready(self):
         self.wait_echo("", 0)
 
-    def wait_quiet(self, seconds=0.15):
-        """Waits until nothing has been written for a moment."""
-        last, since = -1, time.monotonic()
-        deadline = time.monotonic() + WAIT_SECONDS
-        while time.monotonic() < deadline:
-            size = os.path.getsize(self.output)
-            if size != last:
-                last, since = size, time.monotonic()
-            elif time.monotonic() - since >= seconds:
-                return
-            time.sleep(0.01)
-        raise AssertionError("the probe kept writing")
-
     def probe_pid(self):
-        return int(self.wait(lambda: self.read("pid"), "the probe's pid"))
-
-    def wait_ended(self):
-        return int(self.wait(lambda: self.read("status"), "the probe to end"))
+        return self.program_pid()
 
 
-def have_terminfo(name):
-    if shutil.which("infocmp") is None:
-        return False
-    return subprocess.run(["infocmp", name], stdout=subprocess.DEVNULL,
-                          stderr=subprocess.DEVNULL).returncode == 0
-
-
-class PaneTest(unittest.TestCase):
+class PaneTest(tmux_pane.PaneTest):
     def start(self, *args, **kwargs):
         pane = Pane(*args, **kwargs)
         self.addCleanup(pane.close)
         return pane
 
     def assert_restored(self, pane):
-        self.assertEqual(pane.read("stty_after"), pane.read("stty_before"))
-        pane.wait(lambda: pane.cursor()[2], "a visible cursor")
-        pane.wait(lambda: "PROBE ENDED" in pane.lines(), "the shell's own screen")
+        super().assert_restored(pane)
         self.assertFalse(any("MOVED UP" in line for line in pane.lines()))
 
 

@@ -5,11 +5,7 @@
 // Keys with a job besides the echo: q quits, b beeps twice, c shows or hides
 // the cursor, x hands over to RETURN.
 #include <algorithm>
-#include <cstdio>
-#include <cstring>
 #include <string>
-
-#include <unistd.h>
 
 #include "console/terminal_console.hpp"
 
@@ -76,14 +72,8 @@ void echo(Console& con, const Key& key, long count) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main() {
   TerminalConsole con;
-  if (argc == 3 && std::strcmp(argv[1], "--pid-file") == 0) {
-    if (FILE* file = std::fopen(argv[2], "w")) {
-      std::fprintf(file, "%d\n", static_cast<int>(getpid()));
-      std::fclose(file);
-    }
-  }
   con.set_text_mode();
   draw_scroll(con);
   draw_grids(con);
