@@ -12,9 +12,16 @@
 // with a short fade at each end so that a click is not a pop.
 std::vector<std::int16_t> square_wave(double hz, double seconds, int sample_rate);
 
+// The peak of a square wave: a quarter of full scale, a modest speaker.
+constexpr std::int16_t square_wave_level = 8192;
+// Each end of a sound fades over this long so that it starts and stops cleanly.
+constexpr double square_wave_fade_seconds = 0.003;
+
 class Speaker {
  public:
   // Opens the audio device if there is one and sound belongs on this machine.
+  // Called before the terminal is taken: whatever the audio libraries print
+  // while they look for a device is kept off the screen.
   Speaker();
   ~Speaker();
   Speaker(const Speaker&) = delete;
@@ -24,6 +31,8 @@ class Speaker {
   // Plays hz hertz for seconds and returns once it has been heard; false
   // (at once) when there is no device, or the device failed.
   bool play(double hz, double seconds);
+  // Samples a second of the open device (mono, 16 bits); 0 without one.
+  int sample_rate() const;
 
  private:
   struct Device;
