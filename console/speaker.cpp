@@ -49,11 +49,15 @@ std::vector<std::int16_t> square_wave(double hz, double seconds, int sample_rate
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <thread>
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 constexpr int wanted_rate = 48000;
 // The device takes sound in blocks of this many samples (about 11 ms): the
@@ -61,8 +65,13 @@ constexpr int wanted_rate = 48000;
 constexpr Uint16 block_samples = 512;
 // Silence queued after every sound, so that two beeps in a row are two.
 constexpr double gap_seconds = 0.02;
-// A sound still not played this long after its end means the device is stuck.
-constexpr double stuck_seconds = 1.0;
+// A device that takes nothing from the queue for this long is stuck (a
+// healthy one takes a block every 11 ms).
+constexpr auto stuck_after = std::chrono::milliseconds(500);
+
+Clock::duration seconds(double s) {
+  return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(s));
+}
 
 // Over SSH the speaker would sound on the other machine, not the player's.
 // An empty value counts as unset, so a player who forwards audio can clear them.
@@ -100,85 +109,157 @@ class QuietStderr {
 
 }  // namespace
 
+// SDL's audio and the thread that lets it go when the game falls silent. An
+// open device is fed silence block after block, paused or not, and SDL's own
+// device watch wakes ten times a second while the audio subsystem is up, so
+// only shutting both down makes silence free. The state is guarded by lock.
 struct Speaker::Device {
-  SDL_AudioDeviceID id = 0;
+  std::mutex lock;
+  std::condition_variable wake;
+  bool sdl_up = false;       // SDL's audio subsystem is initialised
+  SDL_AudioDeviceID id = 0;  // 0 while closed
   int rate = 0;
   bool failed = false;
+  // The device stopped taking sound: SDL cannot close it without waiting on
+  // it forever, so it is left alone until the program ends.
+  bool stuck = false;
+  bool quit = false;
+  Clock::duration close_after{};
+  Clock::time_point last_sound{};
+  std::thread closer;
+
+  // Starts SDL's audio and opens the device; false when there is none.
+  bool start() {
+    QuietStderr quiet;
+    // Left to itself SDL would turn SIGINT and SIGTERM into quit events that
+    // nobody reads, and the game would no longer stop (and restore the terminal).
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "VEXILAR TIRVEN");
+    if (SDL_Init(SDL_INIT_AUDIO) != 0) {
+      SDL_Quit();
+      return false;
+    }
+    sdl_up = true;
+    SDL_AudioSpec wanted{};
+    wanted.freq = wanted_rate;
+    wanted.format = AUDIO_S16SYS;
+    wanted.channels = 1;
+    wanted.samples = block_samples;
+    SDL_AudioSpec got{};
+    id = SDL_OpenAudioDevice(nullptr, 0, &wanted, &got, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+    if (id == 0) return false;
+    rate = got.freq;
+    last_sound = Clock::now();
+    SDL_PauseAudioDevice(id, 0);
+    return true;
+  }
+
+  // Closes the device and shuts SDL's audio down; this can take SDL a tenth
+  // of a second, so it is done on the closer thread whenever it can be.
+  void stop() {
+    QuietStderr quiet;
+    if (id != 0) SDL_CloseAudioDevice(id);
+    id = 0;
+    SDL_Quit();
+    sdl_up = false;
+  }
+
+  void close_when_idle() {
+    std::unique_lock<std::mutex> hold(lock);
+    while (!quit) {
+      if (!sdl_up || stuck) {
+        wake.wait(hold);
+      } else if (failed || Clock::now() >= last_sound + close_after) {
+        stop();
+      } else {
+        wake.wait_until(hold, last_sound + close_after);
+      }
+    }
+  }
+
+  // Queues the sound and a gap after it, and waits until the device has taken
+  // the sound; false if the device failed or stopped taking anything.
+  bool play(double hz, double duration) {
+    if (SDL_GetAudioDeviceStatus(id) == SDL_AUDIO_STOPPED) return false;
+    std::vector<std::int16_t> samples = square_wave(hz, duration, rate);
+    const auto gap = static_cast<std::size_t>(std::lround(gap_seconds * rate));
+    samples.resize(samples.size() + gap, 0);
+    const auto bytes = static_cast<Uint32>(samples.size() * sizeof(std::int16_t));
+    if (SDL_QueueAudio(id, samples.data(), bytes) != 0) return false;
+
+    const auto gap_bytes = static_cast<Uint32>(gap * sizeof(std::int16_t));
+    const double bytes_per_second = rate * static_cast<double>(sizeof(std::int16_t));
+    Uint32 last_left = SDL_GetQueuedAudioSize(id);
+    auto moved = Clock::now();
+    for (;;) {
+      const Uint32 left = SDL_GetQueuedAudioSize(id);
+      if (left <= gap_bytes) return true;
+      const auto now = Clock::now();
+      if (left != last_left) {
+        last_left = left;
+        moved = now;
+      }
+      if (SDL_GetAudioDeviceStatus(id) == SDL_AUDIO_STOPPED) return false;
+      if (now - moved > stuck_after) {
+        stuck = true;
+        return false;
+      }
+      const double ahead = (left - gap_bytes) / bytes_per_second;
+      std::this_thread::sleep_for(seconds(std::clamp(ahead / 2, 0.001, 0.05)));
+    }
+  }
 };
 
-Speaker::Speaker() {
+Speaker::Speaker(double close_after_idle) {
   if (sound_belongs_elsewhere()) return;
-  QuietStderr quiet;
-  // Left to itself SDL would turn SIGINT and SIGTERM into quit events that
-  // nobody reads, and the game would no longer stop (and restore the terminal).
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "VEXILAR TIRVEN");
-  if (SDL_Init(SDL_INIT_AUDIO) != 0) {
-    SDL_Quit();
-    return;
-  }
-  SDL_AudioSpec wanted{};
-  wanted.freq = wanted_rate;
-  wanted.format = AUDIO_S16SYS;
-  wanted.channels = 1;
-  wanted.samples = block_samples;
-  SDL_AudioSpec got{};
-  const SDL_AudioDeviceID id =
-      SDL_OpenAudioDevice(nullptr, 0, &wanted, &got, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
-  if (id == 0) {
-    SDL_Quit();
-    return;
-  }
-  // Sounds are queued and the device runs from now on: pausing it between
-  // sounds would save nothing, since a paused device is fed silence all the same.
-  SDL_PauseAudioDevice(id, 0);
-  device_ = std::make_unique<Device>(Device{id, got.freq, false});
+  device_ = std::make_unique<Device>();
+  Device& d = *device_;
+  d.close_after = seconds(close_after_idle);
+  // Without a device the closer shuts SDL down at once, off the start-up path.
+  d.failed = !d.start();
+  d.closer = std::thread([&d] { d.close_when_idle(); });
 }
 
 Speaker::~Speaker() {
   if (!device_) return;
-  QuietStderr quiet;
-  SDL_CloseAudioDevice(device_->id);
-  SDL_Quit();
+  Device& d = *device_;
+  {
+    std::lock_guard<std::mutex> hold(d.lock);
+    d.quit = true;
+  }
+  d.wake.notify_one();
+  d.closer.join();
+  if (d.sdl_up && !d.stuck) d.stop();
 }
 
-bool Speaker::available() const { return device_ && !device_->failed; }
+bool Speaker::available() const {
+  if (!device_) return false;
+  std::lock_guard<std::mutex> hold(device_->lock);
+  return !device_->failed;
+}
 
-int Speaker::sample_rate() const { return device_ ? device_->rate : 0; }
+int Speaker::sample_rate() const {
+  if (!device_) return 0;
+  std::lock_guard<std::mutex> hold(device_->lock);
+  return device_->failed ? 0 : device_->rate;
+}
 
-bool Speaker::play(double hz, double seconds) {
-  if (!available()) return false;
-  Device& device = *device_;
-  if (SDL_GetAudioDeviceStatus(device.id) == SDL_AUDIO_STOPPED) {
-    device.failed = true;
-    return false;
-  }
-  std::vector<std::int16_t> samples = square_wave(hz, seconds, device.rate);
-  const auto gap = static_cast<std::size_t>(std::lround(gap_seconds * device.rate));
-  samples.resize(samples.size() + gap, 0);
-  const auto bytes = static_cast<Uint32>(samples.size() * sizeof(std::int16_t));
-  if (SDL_QueueAudio(device.id, samples.data(), bytes) != 0) {
-    device.failed = true;
-    return false;
-  }
+bool Speaker::device_open() const {
+  if (!device_) return false;
+  std::lock_guard<std::mutex> hold(device_->lock);
+  return device_->id != 0;
+}
 
-  // The sound has been heard once only its trailing gap is left in the queue.
-  using Clock = std::chrono::steady_clock;
-  const auto gap_bytes = static_cast<Uint32>(gap * sizeof(std::int16_t));
-  const auto bytes_per_second = static_cast<double>(device.rate) * sizeof(std::int16_t);
-  const auto stuck_at = Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                           std::chrono::duration<double>(seconds + stuck_seconds));
-  for (;;) {
-    const Uint32 left = SDL_GetQueuedAudioSize(device.id);
-    if (left <= gap_bytes) return true;
-    if (SDL_GetAudioDeviceStatus(device.id) == SDL_AUDIO_STOPPED || Clock::now() > stuck_at) {
-      device.failed = true;
-      SDL_ClearQueuedAudio(device.id);
-      return false;
-    }
-    const double ahead = static_cast<double>(left - gap_bytes) / bytes_per_second;
-    std::this_thread::sleep_for(std::chrono::duration<double>(std::clamp(ahead / 2, 0.001, 0.05)));
-  }
+bool Speaker::play(double hz, double duration) {
+  if (!device_) return false;
+  Device& d = *device_;
+  std::lock_guard<std::mutex> hold(d.lock);
+  if (d.failed) return false;
+  const bool played = (d.id != 0 || d.start()) && d.play(hz, duration);
+  d.last_sound = Clock::now();
+  if (!played) d.failed = true;
+  d.wake.notify_one();
+  return played;
 }
 
 #else
@@ -187,10 +268,11 @@ bool Speaker::play(double hz, double seconds) {
 // falls back to the terminal bell or to silence.
 struct Speaker::Device {};
 
-Speaker::Speaker() = default;
+Speaker::Speaker(double) {}
 Speaker::~Speaker() = default;
 bool Speaker::available() const { return false; }
 int Speaker::sample_rate() const { return 0; }
+bool Speaker::device_open() const { return false; }
 bool Speaker::play(double, double) { return false; }
 
 #endif

@@ -21,8 +21,10 @@ class Speaker {
  public:
   // Opens the audio device if there is one and sound belongs on this machine.
   // Called before the terminal is taken: whatever the audio libraries print
-  // while they look for a device is kept off the screen.
-  Speaker();
+  // while they look for a device is kept off the screen. The device is let go
+  // after close_after_idle seconds without a sound, so that a silent game
+  // costs no CPU, and taken again for the next sound.
+  explicit Speaker(double close_after_idle = 2.0);
   ~Speaker();
   Speaker(const Speaker&) = delete;
   Speaker& operator=(const Speaker&) = delete;
@@ -31,8 +33,10 @@ class Speaker {
   // Plays hz hertz for seconds and returns once it has been heard; false
   // (at once) when there is no device, or the device failed.
   bool play(double hz, double seconds);
-  // Samples a second of the open device (mono, 16 bits); 0 without one.
+  // Samples a second of the device (mono, 16 bits) when last opened; 0 without one.
   int sample_rate() const;
+  // Whether the device is held open right now.
+  bool device_open() const;
 
  private:
   struct Device;

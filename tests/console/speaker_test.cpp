@@ -14,6 +14,7 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <unistd.h>
@@ -257,6 +258,35 @@ TEST_F(SpeakerEnvironment, DeviceReceivesTheTonesOfAGameInTheOrderPlayed) {
   }
 }
 
+TEST_F(SpeakerEnvironment, TheDeviceIsLetGoWhileSilentAndTakenAgainForTheNextSound) {
+#ifndef VT_HAVE_SDL2
+  GTEST_SKIP() << "built without SDL2: there is no audio device to play on";
+#endif
+  use_disk_driver(file_.string());
+  int rate = 0;
+  {
+    Speaker speaker(0.05);
+    EXPECT_TRUE(speaker.play(800, tick_seconds));
+    EXPECT_TRUE(speaker.device_open());
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (speaker.device_open() && std::chrono::steady_clock::now() < give_up) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_FALSE(speaker.device_open()) << "a silent game keeps the device";
+    EXPECT_TRUE(speaker.available());
+    EXPECT_TRUE(speaker.play(200, tick_seconds));
+    rate = speaker.sample_rate();
+  }
+  // Opening the device again started the file afresh: it holds the second sound only.
+  const Samples recording = written();
+  const std::vector<Sound> sounds = sounds_in(recording, rate);
+  ASSERT_EQ(sounds.size(), 1u);
+  EXPECT_NEAR(
+      frequency(zero_crossings(recording, sounds[0].start, sounds[0].start + sounds[0].length),
+                rate),
+      200, 2);
+}
+
 TEST_F(SpeakerEnvironment, OpeningAndClosingTheDevicePrintNothing) {
   // The disk driver announces itself on stderr; the player must not see it.
   use_disk_driver(file_.string());
@@ -336,6 +366,25 @@ TEST_F(SpeakerEnvironment, ADeviceThatFailsFallsBackFromThenOn) {
   const auto began = std::chrono::steady_clock::now();
   EXPECT_FALSE(speaker.play(50, 1.0));
   EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::milliseconds(50));
+}
+
+// Last in this file: SDL cannot shut down a stalled device, so the process
+// keeps it until it ends.
+TEST_F(SpeakerEnvironment, ADeviceThatStopsTakingSoundFallsBackSoon) {
+#ifndef VT_HAVE_SDL2
+  GTEST_SKIP() << "built without SDL2: there is no audio device to play on";
+#endif
+  // A device that waits a minute between blocks has stalled, as a sound
+  // server does when it stops asking for more.
+  use_disk_driver(file_.string());
+  set("SDL_DISKAUDIODELAY", "60000");
+  Speaker speaker;
+  ASSERT_TRUE(speaker.available());
+  const auto began = std::chrono::steady_clock::now();
+  EXPECT_FALSE(speaker.play(50, 0.25));
+  EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::milliseconds(1500));
+  EXPECT_FALSE(speaker.available());
+  EXPECT_FALSE(speaker.play(800, 0.25));
 }
 
 }  // namespace
