@@ -65,6 +65,9 @@ constexpr int wanted_rate = 48000;
 constexpr Uint16 block_samples = 512;
 // Silence queued after every sound, so that two beeps in a row are two.
 constexpr double gap_seconds = 0.02;
+// How long start-up waits for the device, and a sound for it to open again.
+constexpr auto startup_wait = std::chrono::milliseconds(10);
+constexpr auto reopen_wait = std::chrono::milliseconds(30);
 // A device that takes nothing from the queue for this long is stuck (a
 // healthy one takes a block every 11 ms).
 constexpr auto stuck_after = std::chrono::milliseconds(500);
@@ -109,72 +112,100 @@ class QuietStderr {
 
 }  // namespace
 
-// SDL's audio and the thread that lets it go when the game falls silent. An
-// open device is fed silence block after block, paused or not, and SDL's own
-// device watch wakes ten times a second while the audio subsystem is up, so
-// only shutting both down makes silence free. The state is guarded by lock.
+// SDL's audio and the thread that opens and closes it. Opening can take a
+// sound server anything up to half a minute, so it happens on that thread
+// while the game goes on. An open device is fed silence block after block,
+// paused or not, and SDL's own device watch wakes ten times a second while
+// its audio is up, so the thread shuts both down when the game falls silent.
+// The state is guarded by lock.
 struct Speaker::Device {
   std::mutex lock;
-  std::condition_variable wake;
+  std::condition_variable changed;
+  bool want_open = false;    // a sound waits for the device
+  bool opening = false;      // the thread is opening it, without the lock
   bool sdl_up = false;       // SDL's audio subsystem is initialised
   SDL_AudioDeviceID id = 0;  // 0 while closed
   int rate = 0;
   bool failed = false;
-  // The device stopped taking sound: SDL cannot close it without waiting on
-  // it forever, so it is left alone until the program ends.
+  // The device stopped taking sound. SDL cannot close it without waiting on
+  // it, so it is left open, with a block of silence queued: once that is
+  // gone the device is taking sound again.
   bool stuck = false;
   bool quit = false;
   Clock::duration close_after{};
   Clock::time_point last_sound{};
-  std::thread closer;
+  std::thread worker;
 
-  // Starts SDL's audio and opens the device; false when there is none.
-  bool start() {
+  bool ready() const { return id != 0 || failed; }
+
+  // Starts SDL's audio and opens the device; 0 when there is none. Called
+  // without the lock, and touches nothing but SDL and sdl_up's outcome.
+  static SDL_AudioDeviceID open_device(bool& up, int& got_rate) {
     QuietStderr quiet;
     // Left to itself SDL would turn SIGINT and SIGTERM into quit events that
     // nobody reads, and the game would no longer stop (and restore the terminal).
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "VEXILAR TIRVEN");
-    if (SDL_Init(SDL_INIT_AUDIO) != 0) {
+    up = SDL_Init(SDL_INIT_AUDIO) == 0;
+    if (!up) {
       SDL_Quit();
-      return false;
+      return 0;
     }
-    sdl_up = true;
     SDL_AudioSpec wanted{};
     wanted.freq = wanted_rate;
     wanted.format = AUDIO_S16SYS;
     wanted.channels = 1;
     wanted.samples = block_samples;
     SDL_AudioSpec got{};
-    id = SDL_OpenAudioDevice(nullptr, 0, &wanted, &got, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
-    if (id == 0) return false;
-    rate = got.freq;
-    last_sound = Clock::now();
-    SDL_PauseAudioDevice(id, 0);
-    return true;
+    const SDL_AudioDeviceID opened =
+        SDL_OpenAudioDevice(nullptr, 0, &wanted, &got, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+    if (opened == 0) return 0;
+    got_rate = got.freq;
+    SDL_PauseAudioDevice(opened, 0);
+    return opened;
   }
 
-  // Closes the device and shuts SDL's audio down; this can take SDL a tenth
-  // of a second, so it is done on the closer thread whenever it can be.
-  void stop() {
+  // Closes a device and shuts SDL's audio down. SDL can take a tenth of a
+  // second over it, so the thread does it, without the lock.
+  static void shut_down(SDL_AudioDeviceID device) {
     QuietStderr quiet;
-    if (id != 0) SDL_CloseAudioDevice(id);
-    id = 0;
+    if (device != 0) SDL_CloseAudioDevice(device);
     SDL_Quit();
-    sdl_up = false;
   }
 
-  void close_when_idle() {
+  void work() {
     std::unique_lock<std::mutex> hold(lock);
     while (!quit) {
-      if (!sdl_up || stuck) {
-        wake.wait(hold);
-      } else if (failed || Clock::now() >= last_sound + close_after) {
-        stop();
+      if (want_open) {
+        want_open = false;
+        opening = true;
+        hold.unlock();
+        bool up = false;
+        int got_rate = 0;
+        const SDL_AudioDeviceID opened = open_device(up, got_rate);
+        hold.lock();
+        opening = false;
+        sdl_up = up;
+        id = opened;
+        rate = got_rate;
+        failed = opened == 0;
+        last_sound = Clock::now();
+        changed.notify_all();
+      } else if (sdl_up && !stuck && (failed || Clock::now() >= last_sound + close_after)) {
+        const SDL_AudioDeviceID closing = id;
+        id = 0;
+        hold.unlock();
+        shut_down(closing);
+        hold.lock();
+        sdl_up = false;
+        changed.notify_all();
+      } else if (sdl_up && !stuck) {
+        changed.wait_until(hold, last_sound + close_after);
       } else {
-        wake.wait_until(hold, last_sound + close_after);
+        changed.wait(hold);
       }
     }
+    if (sdl_up && !stuck) shut_down(id);
   }
 
   // Queues the sound and a gap after it, and waits until the device has taken
@@ -202,6 +233,9 @@ struct Speaker::Device {
       if (SDL_GetAudioDeviceStatus(id) == SDL_AUDIO_STOPPED) return false;
       if (now - moved > stuck_after) {
         stuck = true;
+        SDL_ClearQueuedAudio(id);
+        const std::vector<std::int16_t> probe(block_samples, 0);
+        SDL_QueueAudio(id, probe.data(), static_cast<Uint32>(probe.size() * sizeof(std::int16_t)));
         return false;
       }
       const double ahead = (left - gap_bytes) / bytes_per_second;
@@ -212,24 +246,32 @@ struct Speaker::Device {
 
 Speaker::Speaker(double close_after_idle) {
   if (sound_belongs_elsewhere()) return;
-  device_ = std::make_unique<Device>();
+  device_ = std::make_shared<Device>();
   Device& d = *device_;
   d.close_after = seconds(close_after_idle);
-  // Without a device the closer shuts SDL down at once, off the start-up path.
-  d.failed = !d.start();
-  d.closer = std::thread([&d] { d.close_when_idle(); });
+  d.want_open = true;
+  d.worker = std::thread([keep = device_] { keep->work(); });
+  std::unique_lock<std::mutex> hold(d.lock);
+  d.changed.wait_for(hold, startup_wait, [&d] { return d.ready(); });
 }
 
 Speaker::~Speaker() {
   if (!device_) return;
   Device& d = *device_;
+  bool opening = false;
   {
     std::lock_guard<std::mutex> hold(d.lock);
     d.quit = true;
+    opening = d.opening;
   }
-  d.wake.notify_one();
-  d.closer.join();
-  if (d.sdl_up && !d.stuck) d.stop();
+  d.changed.notify_all();
+  // A device still opening is left to the thread, which closes it when it
+  // opens; the program does not wait for it to end.
+  if (opening) {
+    d.worker.detach();
+  } else {
+    d.worker.join();
+  }
 }
 
 bool Speaker::available() const {
@@ -253,12 +295,23 @@ bool Speaker::device_open() const {
 bool Speaker::play(double hz, double duration) {
   if (!device_) return false;
   Device& d = *device_;
-  std::lock_guard<std::mutex> hold(d.lock);
+  std::unique_lock<std::mutex> hold(d.lock);
+  if (d.id == 0 && !d.failed) {
+    if (!d.opening) d.want_open = true;
+    d.changed.notify_all();
+    d.changed.wait_for(hold, reopen_wait, [&d] { return d.ready(); });
+    // Not ready in time: this sound falls back, a later one will find it.
+    if (d.id == 0) return false;
+  }
   if (d.failed) return false;
-  const bool played = (d.id != 0 || d.start()) && d.play(hz, duration);
+  if (d.stuck) {
+    if (SDL_GetQueuedAudioSize(d.id) != 0) return false;
+    d.stuck = false;  // the silence was taken: the device is back
+  }
+  const bool played = d.play(hz, duration);
   d.last_sound = Clock::now();
-  if (!played) d.failed = true;
-  d.wake.notify_one();
+  if (!played && !d.stuck) d.failed = true;
+  d.changed.notify_all();
   return played;
 }
 

@@ -21,9 +21,10 @@ class Speaker {
  public:
   // Opens the audio device if there is one and sound belongs on this machine.
   // Called before the terminal is taken: whatever the audio libraries print
-  // while they look for a device is kept off the screen. The device is let go
-  // after close_after_idle seconds without a sound, so that a silent game
-  // costs no CPU, and taken again for the next sound.
+  // while they look for a device is kept off the screen. Waits a few
+  // milliseconds at most; a device that takes longer to open is used once it
+  // is ready. The device is let go after close_after_idle seconds without a
+  // sound, so that a silent game costs no CPU, and taken again for the next.
   explicit Speaker(double close_after_idle = 2.0);
   ~Speaker();
   Speaker(const Speaker&) = delete;
@@ -31,7 +32,7 @@ class Speaker {
 
   bool available() const;
   // Plays hz hertz for seconds and returns once it has been heard; false
-  // (at once) when there is no device, or the device failed.
+  // (at once) when there is no device, the device failed, or it is not ready.
   bool play(double hz, double seconds);
   // Samples a second of the device (mono, 16 bits) when last opened; 0 without one.
   int sample_rate() const;
@@ -40,5 +41,7 @@ class Speaker {
 
  private:
   struct Device;
-  std::unique_ptr<Device> device_;
+  // Shared with the thread that opens and closes the device, which may
+  // outlive the speaker while a device takes its time to open.
+  std::shared_ptr<Device> device_;
 };

@@ -3,6 +3,7 @@
 // driver, whose file holds exactly what the device was given.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -17,9 +18,16 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "console/speaker.hpp"
+
+// A stalled device stays with SDL until the program ends (SDL cannot close
+// it), so what SDL holds for it is never freed; the leak checker is told.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libSDL2"; }
 
 namespace {
 
@@ -179,7 +187,7 @@ class SpeakerEnvironment : public ::testing::Test {
     std::ifstream in(file_, std::ios::binary);
     const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     Samples s(bytes.size() / 2);
-    std::memcpy(s.data(), bytes.data(), s.size() * 2);
+    if (!s.empty()) std::memcpy(s.data(), bytes.data(), s.size() * 2);
     return s;
   }
 
@@ -192,6 +200,35 @@ class SpeakerEnvironment : public ::testing::Test {
   }
   std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
+
+// Waits until the speaker holds its device open; opening is asynchronous.
+bool opened(const Speaker& speaker) {
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!speaker.device_open() && std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return speaker.device_open();
+}
+
+// Plays once the device is ready: a sound that finds it still opening falls
+// back, and on a loaded machine opening can outlast what a sound waits.
+bool play_when_ready(Speaker& speaker, double hz, double seconds) {
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!speaker.play(hz, seconds)) {
+    if (!speaker.available() || std::chrono::steady_clock::now() > give_up) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
+// Waits until the speaker has found it has no device.
+bool gives_up(const Speaker& speaker) {
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (speaker.available() && std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return !speaker.available();
+}
 
 struct Sound {
   std::size_t start, length;
@@ -229,7 +266,7 @@ TEST_F(SpeakerEnvironment, DeviceReceivesTheTonesOfAGameInTheOrderPlayed) {
   int rate = 0;
   {
     Speaker speaker;
-    ASSERT_TRUE(speaker.available());
+    ASSERT_TRUE(opened(speaker));
     rate = speaker.sample_rate();
     ASSERT_GT(rate, 8000);
     double total = 0;
@@ -265,8 +302,8 @@ TEST_F(SpeakerEnvironment, TheDeviceIsLetGoWhileSilentAndTakenAgainForTheNextSou
   use_disk_driver(file_.string());
   int rate = 0;
   {
-    Speaker speaker(0.05);
-    EXPECT_TRUE(speaker.play(800, tick_seconds));
+    Speaker speaker(0.3);
+    EXPECT_TRUE(play_when_ready(speaker, 800, tick_seconds));
     EXPECT_TRUE(speaker.device_open());
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (speaker.device_open() && std::chrono::steady_clock::now() < give_up) {
@@ -274,7 +311,7 @@ TEST_F(SpeakerEnvironment, TheDeviceIsLetGoWhileSilentAndTakenAgainForTheNextSou
     }
     ASSERT_FALSE(speaker.device_open()) << "a silent game keeps the device";
     EXPECT_TRUE(speaker.available());
-    EXPECT_TRUE(speaker.play(200, tick_seconds));
+    EXPECT_TRUE(play_when_ready(speaker, 200, tick_seconds));
     rate = speaker.sample_rate();
   }
   // Opening the device again started the file afresh: it holds the second sound only.
@@ -298,7 +335,10 @@ TEST_F(SpeakerEnvironment, OpeningAndClosingTheDevicePrintNothing) {
   ::dup2(::fileno(sink), STDERR_FILENO);
   {
     Speaker speaker;
-    speaker.play(800, tick_seconds);
+#ifdef VT_HAVE_SDL2
+    EXPECT_TRUE(opened(speaker));
+    EXPECT_TRUE(speaker.play(800, tick_seconds));
+#endif
   }
   std::fputs("stderr is back", stderr);
   std::fflush(stderr);
@@ -330,10 +370,10 @@ TEST_F(SpeakerEnvironment, WithoutADeviceOrOverSshPlayAnswersFalseAtOnce) {
     const auto began = std::chrono::steady_clock::now();
     {
       Speaker speaker;
-      EXPECT_FALSE(speaker.available());
-      EXPECT_EQ(speaker.sample_rate(), 0);
       EXPECT_FALSE(speaker.play(800, 0.25));
       EXPECT_FALSE(speaker.play(50, 1.0));
+      EXPECT_TRUE(gives_up(speaker));
+      EXPECT_EQ(speaker.sample_rate(), 0);
     }
     EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::milliseconds(200));
     EXPECT_FALSE(std::filesystem::exists(file_)) << "no device may have been opened";
@@ -348,7 +388,7 @@ TEST_F(SpeakerEnvironment, AnEmptySshVariableDoesNotKeepTheSoundAway) {
   use_disk_driver(file_.string());
   set("SSH_TTY", "");
   Speaker speaker;
-  EXPECT_TRUE(speaker.available());
+  EXPECT_TRUE(opened(speaker));
   EXPECT_TRUE(speaker.play(800, tick_seconds));
 }
 
@@ -359,7 +399,7 @@ TEST_F(SpeakerEnvironment, ADeviceThatFailsFallsBackFromThenOn) {
   // Every write to /dev/full fails, as a device does when it is unplugged.
   use_disk_driver("/dev/full");
   Speaker speaker;
-  ASSERT_TRUE(speaker.available());
+  ASSERT_TRUE(opened(speaker));
   speaker.play(800, 0.25);  // the failure may show during this sound or the next
   EXPECT_FALSE(speaker.play(800, 0.25));
   EXPECT_FALSE(speaker.available());
@@ -368,23 +408,89 @@ TEST_F(SpeakerEnvironment, ADeviceThatFailsFallsBackFromThenOn) {
   EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::milliseconds(50));
 }
 
-// Last in this file: SDL cannot shut down a stalled device, so the process
-// keeps it until it ends.
+TEST_F(SpeakerEnvironment, ADeviceSlowToOpenDelaysNeitherStartUpNorSoundsAndIsUsedOnceReady) {
+#ifndef VT_HAVE_SDL2
+  GTEST_SKIP() << "built without SDL2: there is no audio device to play on";
+#endif
+  // The disk driver opens a pipe for writing, which waits until someone
+  // opens it for reading, as a sound server can keep a client waiting.
+  const std::string pipe = file_.string() + ".fifo";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  use_disk_driver(pipe);
+  const auto began = std::chrono::steady_clock::now();
+  std::optional<Speaker> speaker;
+  speaker.emplace();
+  EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::milliseconds(100));
+  EXPECT_FALSE(speaker->device_open());
+  const auto asked = std::chrono::steady_clock::now();
+  EXPECT_FALSE(speaker->play(800, 0.25));
+  EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::milliseconds(100));
+
+  std::thread reader([&pipe] {  // reads what the device plays until it closes
+    std::ifstream in(pipe, std::ios::binary);
+    char block[4096];
+    while (in.read(block, sizeof block)) {
+    }
+  });
+  EXPECT_TRUE(opened(*speaker));
+  EXPECT_TRUE(speaker->play(800, tick_seconds));
+  speaker.reset();  // closing the device ends the reader
+  reader.join();
+  std::filesystem::remove(pipe);
+}
+
+TEST_F(SpeakerEnvironment, ADeviceThatStallsFallsBackUntilItTakesSoundAgain) {
+#ifndef VT_HAVE_SDL2
+  GTEST_SKIP() << "built without SDL2: there is no audio device to play on";
+#endif
+  // The device writes into a pipe that nobody reads until the test says so:
+  // it stalls once the pipe is full, as a sound server can stop asking for more.
+  const std::string pipe = file_.string() + ".fifo";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  use_disk_driver(pipe);
+  std::optional<Speaker> speaker;
+  speaker.emplace();
+  ASSERT_TRUE(opened(*speaker));
+  const auto began = std::chrono::steady_clock::now();
+  EXPECT_FALSE(speaker->play(50, 1.0)) << "a second of sound overfills the pipe";
+  EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::milliseconds(1500));
+  EXPECT_FALSE(speaker->play(800, tick_seconds)) << "still stalled";
+
+  std::atomic<bool> done{false};
+  std::thread drain([reader, &done] {  // reads everything until the device closes
+    char block[4096];
+    while (!done) {
+      pollfd ready{reader, POLLIN, 0};
+      if (::poll(&ready, 1, 20) > 0 && ::read(reader, block, sizeof block) == 0) break;
+    }
+  });
+  EXPECT_TRUE(play_when_ready(*speaker, 800, tick_seconds));
+  speaker.reset();
+  done = true;
+  drain.join();
+  ::close(reader);
+  std::filesystem::remove(pipe);
+}
+
+// Last in this file: SDL cannot shut down a device that never takes sound
+// again, so the process keeps it until it ends.
 TEST_F(SpeakerEnvironment, ADeviceThatStopsTakingSoundFallsBackSoon) {
 #ifndef VT_HAVE_SDL2
   GTEST_SKIP() << "built without SDL2: there is no audio device to play on";
 #endif
-  // A device that waits a minute between blocks has stalled, as a sound
-  // server does when it stops asking for more.
+  // A device that waits a minute between blocks has stalled for good.
   use_disk_driver(file_.string());
   set("SDL_DISKAUDIODELAY", "60000");
   Speaker speaker;
-  ASSERT_TRUE(speaker.available());
+  ASSERT_TRUE(opened(speaker));
   const auto began = std::chrono::steady_clock::now();
   EXPECT_FALSE(speaker.play(50, 0.25));
   EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::milliseconds(1500));
-  EXPECT_FALSE(speaker.available());
+  const auto again = std::chrono::steady_clock::now();
   EXPECT_FALSE(speaker.play(800, 0.25));
+  EXPECT_LT(std::chrono::steady_clock::now() - again, std::chrono::milliseconds(50));
 }
 
 }  // namespace
