@@ -67,7 +67,7 @@ constexpr Uint16 block_samples = 512;
 constexpr double gap_seconds = 0.02;
 // How long start-up waits for the device, and a sound for it to open again.
 constexpr auto startup_wait = std::chrono::milliseconds(10);
-constexpr auto reopen_wait = std::chrono::milliseconds(30);
+constexpr auto reopen_wait = std::chrono::milliseconds(200);
 // A device that takes nothing from the queue for this long is stuck (a
 // healthy one takes a block every 11 ms).
 constexpr auto stuck_after = std::chrono::milliseconds(500);

@@ -31,8 +31,9 @@ class Speaker {
   Speaker& operator=(const Speaker&) = delete;
 
   bool available() const;
-  // Plays hz hertz for seconds and returns once it has been heard; false
-  // (at once) when there is no device, the device failed, or it is not ready.
+  // Plays hz hertz for seconds and returns once it has been heard. False,
+  // without playing, when there is no device or it failed (at once), or when
+  // it is still opening after a fifth of a second.
   bool play(double hz, double seconds);
   // Samples a second of the device (mono, 16 bits) when last opened; 0 without one.
   int sample_rate() const;
