@@ -45,10 +45,15 @@ int main(int argc, char** argv) {
   const auto opened = Clock::now();
   Speaker speaker;
   const double open_ms = ms_since(opened);
-  std::printf("driver %s, device %s, opening took %.2f ms\n",
+  // Opening goes on after start-up when it takes longer than start-up waits.
+  while (speaker.available() && !speaker.device_open() && ms_since(opened) < 5000) {
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  const double ready_ms = ms_since(opened);
+  std::printf("driver %s, device %s, start-up waited %.2f ms, device ready after %.2f ms\n",
               SDL_GetCurrentAudioDriver() ? SDL_GetCurrentAudioDriver() : "none",
-              speaker.available() ? "open" : "none", open_ms);
-  if (!speaker.available()) return 0;
+              speaker.device_open() ? "open" : "none", open_ms, ready_ms);
+  if (!speaker.device_open()) return 0;
 
   // The speaker's device is the first SDL opens: id 2 (1 is SDL's legacy id),
   // and it gets the same id back when it is opened again.
