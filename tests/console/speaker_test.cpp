@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -328,31 +329,68 @@ TEST_F(SpeakerEnvironment, TheDeviceIsLetGoWhileSilentAndTakenAgainForTheNextSou
       200, 2);
 }
 
+// Points stderr at a file while it lives, and gives what was written.
+class CaughtStderr {
+ public:
+  explicit CaughtStderr(std::filesystem::path file) : file_(std::move(file)) {
+    std::fflush(stderr);
+    saved_ = ::dup(STDERR_FILENO);
+    sink_ = std::fopen(file_.c_str(), "w");
+    if (sink_ != nullptr) ::dup2(::fileno(sink_), STDERR_FILENO);
+  }
+  ~CaughtStderr() { text(); }
+  CaughtStderr(const CaughtStderr&) = delete;
+  CaughtStderr& operator=(const CaughtStderr&) = delete;
+  // Ends the catch: stderr is put back, and what was caught is returned.
+  std::string text() {
+    if (saved_ >= 0) {
+      std::fflush(stderr);
+      ::dup2(saved_, STDERR_FILENO);
+      ::close(saved_);
+      saved_ = -1;
+      if (sink_ != nullptr) std::fclose(sink_);
+      std::ifstream in(file_);
+      caught_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+      std::filesystem::remove(file_);
+    }
+    return caught_;
+  }
+
+ private:
+  std::filesystem::path file_;
+  int saved_ = -1;
+  std::FILE* sink_ = nullptr;
+  std::string caught_;
+};
+
 TEST_F(SpeakerEnvironment, OpeningAndClosingTheDevicePrintNothing) {
-  // The disk driver announces itself on stderr; the player must not see it.
+  // The disk driver announces itself on stderr when it opens; the player must
+  // not see it, neither at start-up nor when the device is taken again.
   use_disk_driver(file_.string());
   const std::filesystem::path caught = file_.string() + ".stderr";
-  std::fflush(stderr);
-  const int saved = ::dup(STDERR_FILENO);
-  std::FILE* sink = std::fopen(caught.c_str(), "w");
-  ASSERT_NE(sink, nullptr);
-  ::dup2(::fileno(sink), STDERR_FILENO);
+  std::optional<Speaker> speaker;
   {
-    Speaker speaker;
-#ifdef VT_HAVE_SDL2
-    EXPECT_TRUE(opened(speaker));
-    EXPECT_TRUE(speaker.play(800, tick_seconds));
-#endif
+    CaughtStderr start_up(caught);
+    speaker.emplace(0.3);
+    const bool open_at_start = speaker->device_open();
+    // An opening that outlasts start-up's wait is no longer silenced, so that
+    // the terminal's own errors reach the player.
+    if (open_at_start) {
+      EXPECT_EQ(start_up.text(), "");
+    }
   }
+#ifdef VT_HAVE_SDL2
+  ASSERT_TRUE(opened(*speaker));
+  CaughtStderr later(caught);
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (speaker->device_open() && std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_TRUE(play_when_ready(*speaker, 800, tick_seconds));  // opens the device again
+  speaker.reset();
   std::fputs("stderr is back", stderr);
-  std::fflush(stderr);
-  ::dup2(saved, STDERR_FILENO);
-  ::close(saved);
-  std::fclose(sink);
-  std::ifstream in(caught);
-  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  std::filesystem::remove(caught);
-  EXPECT_EQ(text, "stderr is back");
+  EXPECT_EQ(later.text(), "stderr is back");
+#endif
 }
 
 TEST_F(SpeakerEnvironment, WithoutADeviceOrOverSshPlayAnswersFalseWithoutWaiting) {
