@@ -1,12 +1,360 @@
 #include "console/speaker.hpp"
 
-// Until a real audio device is wired in, the speaker has none: every sound
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <numbers>
+
+namespace {
+
+// The area under a square wave of +1 for the first half of each cycle and -1
+// for the second, from phase 0 to phase p (in cycles).
+double square_area(double p) {
+  const double f = p - std::floor(p);
+  return f < 0.5 ? f : 1.0 - f;
+}
+
+}  // namespace
+
+std::vector<std::int16_t> square_wave(double hz, double seconds, int sample_rate) {
+  if (!(seconds > 0) || sample_rate <= 0) return {};
+  const double rate = sample_rate;
+  const auto count = static_cast<std::size_t>(std::lround(seconds * rate));
+  std::vector<std::int16_t> samples(count, 0);
+  const double step = hz / rate;  // cycles per sample
+  // No pitch, or one the sample rate cannot carry: the speaker stays silent.
+  if (!(step > 0) || step >= 0.5) return samples;
+
+  const double n = static_cast<double>(count);
+  const double fade = std::min(square_wave_fade_seconds * rate, n / 2);
+  for (std::size_t i = 0; i < count; ++i) {
+    // Each sample is the wave's mean over its own interval, so an edge that
+    // falls between two samples lands where it belongs: the pitch stays exact
+    // and the wave keeps one phase from start to end.
+    const double p = static_cast<double>(i) * step;
+    const double mean = (square_area(p + step) - square_area(p)) / step;
+    const double from_end =
+        std::min(static_cast<double>(i) + 0.5, n - static_cast<double>(i) - 0.5);
+    const double gain =
+        from_end < fade ? 0.5 - 0.5 * std::cos(std::numbers::pi * from_end / fade) : 1.0;
+    samples[i] = static_cast<std::int16_t>(std::lround(square_wave_level * mean * gain));
+  }
+  return samples;
+}
+
+#ifdef VT_HAVE_SDL2
+
+#include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int wanted_rate = 48000;
+// The device takes sound in blocks of this many samples (about 11 ms): the
+// longest a sound waits before it starts.
+constexpr Uint16 block_samples = 512;
+// Silence queued after every sound, so that two beeps in a row are two.
+constexpr double gap_seconds = 0.02;
+// How long start-up waits for the device, and a sound for it to open again.
+constexpr auto startup_wait = std::chrono::milliseconds(10);
+constexpr auto reopen_wait = std::chrono::milliseconds(200);
+// A device that takes nothing from the queue for this long is stuck (a
+// healthy one takes a block every 11 ms).
+constexpr auto stuck_after = std::chrono::milliseconds(500);
+
+Clock::duration seconds(double s) {
+  return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(s));
+}
+
+// Over SSH the speaker would sound on the other machine, not the player's.
+// An empty value counts as unset, so a player who forwards audio can clear them.
+bool sound_belongs_elsewhere() {
+  for (const char* name : {"SSH_CONNECTION", "SSH_TTY"}) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && *value != '\0') return true;
+  }
+  return false;
+}
+
+// Points stderr at /dev/null while the audio libraries may print: they
+// report on stderr what they tried and failed, which is no business of the
+// player's. The speaker and its thread may overlap, so uses nest, and the
+// last one to end puts stderr back.
+class StderrSilencer {
+ public:
+  void begin() {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (depth_++ > 0) return;
+    std::fflush(stderr);
+    saved_ = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
+    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (saved_ >= 0 && null >= 0) dup2(null, STDERR_FILENO);
+    if (null >= 0) close(null);
+  }
+  void end() {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (--depth_ > 0) return;
+    std::fflush(stderr);
+    if (saved_ < 0) return;
+    dup2(saved_, STDERR_FILENO);
+    close(saved_);
+    saved_ = -1;
+  }
+
+ private:
+  std::mutex lock_;
+  int depth_ = 0;
+  int saved_ = -1;
+};
+
+class Quiet {
+ public:
+  explicit Quiet(StderrSilencer* silencer) : silencer_(silencer) {
+    if (silencer_) silencer_->begin();
+  }
+  ~Quiet() {
+    if (silencer_) silencer_->end();
+  }
+  Quiet(const Quiet&) = delete;
+  Quiet& operator=(const Quiet&) = delete;
+
+ private:
+  StderrSilencer* silencer_;
+};
+
+}  // namespace
+
+// SDL's audio and the thread that opens and closes it. Opening can take a
+// sound server anything up to half a minute, so it happens on that thread
+// while the game goes on. An open device is fed silence block after block,
+// paused or not, and SDL's own device watch wakes ten times a second while
+// its audio is up, so the thread shuts both down when the game falls silent.
+// The state is guarded by lock.
+struct Speaker::Device {
+  std::mutex lock;
+  std::condition_variable changed;
+  bool want_open = false;    // a sound waits for the device
+  bool opening = false;      // the thread is opening it, without the lock
+  bool sdl_up = false;       // SDL's audio subsystem is initialised
+  SDL_AudioDeviceID id = 0;  // 0 while closed
+  int rate = 0;
+  bool failed = false;
+  // The device stopped taking sound. SDL cannot close it without waiting on
+  // it, so it is left open, with a block of silence queued: once that is
+  // gone the device is taking sound again.
+  bool stuck = false;
+  bool quit = false;
+  Clock::duration close_after{};
+  Clock::time_point last_sound{};
+  // The first opening is covered by the constructor's silence while it
+  // waits; past that the terminal may be reporting its own errors.
+  bool first_open = true;
+  StderrSilencer silencer;
+  std::thread worker;
+
+  bool ready() const { return id != 0 || failed; }
+
+  // Starts SDL's audio and opens the device; 0 when there is none. Called
+  // without the lock: it touches nothing but SDL and what it returns.
+  static SDL_AudioDeviceID open_device(StderrSilencer* silencer, bool& up, int& got_rate) {
+    Quiet quiet(silencer);
+    // Left to itself SDL would turn SIGINT and SIGTERM into quit events that
+    // nobody reads, and the game would no longer stop (and restore the terminal).
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "VEXILAR TIRVEN");
+    up = SDL_Init(SDL_INIT_AUDIO) == 0;
+    if (!up) {
+      SDL_Quit();
+      return 0;
+    }
+    SDL_AudioSpec wanted{};
+    wanted.freq = wanted_rate;
+    wanted.format = AUDIO_S16SYS;
+    wanted.channels = 1;
+    wanted.samples = block_samples;
+    SDL_AudioSpec got{};
+    const SDL_AudioDeviceID opened =
+        SDL_OpenAudioDevice(nullptr, 0, &wanted, &got, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+    if (opened == 0) return 0;
+    got_rate = got.freq;
+    SDL_PauseAudioDevice(opened, 0);
+    return opened;
+  }
+
+  // Closes a device and shuts SDL's audio down. SDL can take a tenth of a
+  // second over it, so the thread does it, without the lock. Closing prints
+  // nothing, and stderr stays the terminal's meanwhile.
+  static void shut_down(SDL_AudioDeviceID device) {
+    if (device != 0) SDL_CloseAudioDevice(device);
+    SDL_Quit();
+  }
+
+  void work() {
+    std::unique_lock<std::mutex> hold(lock);
+    while (!quit) {
+      if (want_open) {
+        want_open = false;
+        opening = true;
+        StderrSilencer* const quiet = first_open ? nullptr : &silencer;
+        first_open = false;
+        hold.unlock();
+        bool up = false;
+        int got_rate = 0;
+        const SDL_AudioDeviceID opened = open_device(quiet, up, got_rate);
+        hold.lock();
+        opening = false;
+        sdl_up = up;
+        id = opened;
+        rate = got_rate;
+        failed = opened == 0;
+        last_sound = Clock::now();
+        changed.notify_all();
+      } else if (sdl_up && !stuck && (failed || Clock::now() >= last_sound + close_after)) {
+        const SDL_AudioDeviceID closing = id;
+        id = 0;
+        hold.unlock();
+        shut_down(closing);
+        hold.lock();
+        sdl_up = false;
+        changed.notify_all();
+      } else if (sdl_up && !stuck) {
+        changed.wait_until(hold, last_sound + close_after);
+      } else {
+        changed.wait(hold);
+      }
+    }
+    if (sdl_up && !stuck) shut_down(id);
+  }
+
+  // Queues the sound and a gap after it, and waits until the device has taken
+  // the sound; false if the device failed or stopped taking anything.
+  bool play(double hz, double duration) {
+    if (SDL_GetAudioDeviceStatus(id) == SDL_AUDIO_STOPPED) return false;
+    std::vector<std::int16_t> samples = square_wave(hz, duration, rate);
+    const auto gap = static_cast<std::size_t>(std::lround(gap_seconds * rate));
+    samples.resize(samples.size() + gap, 0);
+    const auto bytes = static_cast<Uint32>(samples.size() * sizeof(std::int16_t));
+    if (SDL_QueueAudio(id, samples.data(), bytes) != 0) return false;
+
+    const auto gap_bytes = static_cast<Uint32>(gap * sizeof(std::int16_t));
+    const double bytes_per_second = rate * static_cast<double>(sizeof(std::int16_t));
+    Uint32 last_left = SDL_GetQueuedAudioSize(id);
+    auto moved = Clock::now();
+    for (;;) {
+      const Uint32 left = SDL_GetQueuedAudioSize(id);
+      if (left <= gap_bytes) return true;
+      const auto now = Clock::now();
+      if (left != last_left) {
+        last_left = left;
+        moved = now;
+      }
+      if (SDL_GetAudioDeviceStatus(id) == SDL_AUDIO_STOPPED) return false;
+      if (now - moved > stuck_after) {
+        stuck = true;
+        SDL_ClearQueuedAudio(id);
+        const std::vector<std::int16_t> probe(block_samples, 0);
+        SDL_QueueAudio(id, probe.data(), static_cast<Uint32>(probe.size() * sizeof(std::int16_t)));
+        return false;
+      }
+      const double ahead = (left - gap_bytes) / bytes_per_second;
+      std::this_thread::sleep_for(seconds(std::clamp(ahead / 2, 0.001, 0.05)));
+    }
+  }
+};
+
+Speaker::Speaker(double close_after_idle) {
+  if (sound_belongs_elsewhere()) return;
+  device_ = std::make_shared<Device>();
+  Device& d = *device_;
+  d.close_after = seconds(close_after_idle);
+  d.want_open = true;
+  Quiet quiet(&d.silencer);
+  d.worker = std::thread([keep = device_] { keep->work(); });
+  std::unique_lock<std::mutex> hold(d.lock);
+  d.changed.wait_for(hold, startup_wait, [&d] { return d.ready(); });
+}
+
+Speaker::~Speaker() {
+  if (!device_) return;
+  Device& d = *device_;
+  bool opening = false;
+  {
+    std::lock_guard<std::mutex> hold(d.lock);
+    d.quit = true;
+    opening = d.opening;
+  }
+  d.changed.notify_all();
+  // A device still opening is left to the thread, which closes it when it
+  // opens; the program does not wait for it to end.
+  if (opening) {
+    d.worker.detach();
+  } else {
+    d.worker.join();
+  }
+}
+
+bool Speaker::available() const {
+  if (!device_) return false;
+  std::lock_guard<std::mutex> hold(device_->lock);
+  return !device_->failed;
+}
+
+int Speaker::sample_rate() const {
+  if (!device_) return 0;
+  std::lock_guard<std::mutex> hold(device_->lock);
+  return device_->failed ? 0 : device_->rate;
+}
+
+bool Speaker::device_open() const {
+  if (!device_) return false;
+  std::lock_guard<std::mutex> hold(device_->lock);
+  return device_->id != 0;
+}
+
+bool Speaker::play(double hz, double duration) {
+  if (!device_) return false;
+  Device& d = *device_;
+  std::unique_lock<std::mutex> hold(d.lock);
+  if (d.id == 0 && !d.failed) {
+    if (!d.opening) d.want_open = true;
+    d.changed.notify_all();
+    d.changed.wait_for(hold, reopen_wait, [&d] { return d.ready(); });
+    // Not ready in time: this sound falls back, a later one will find it.
+    if (d.id == 0) return false;
+  }
+  if (d.failed) return false;
+  if (d.stuck) {
+    if (SDL_GetQueuedAudioSize(d.id) != 0) return false;
+    d.stuck = false;  // the silence was taken: the device is back
+  }
+  const bool played = d.play(hz, duration);
+  d.last_sound = Clock::now();
+  if (!played && !d.stuck) d.failed = true;
+  d.changed.notify_all();
+  return played;
+}
+
+#else
+
+// Built without an audio library: there is never a device, and every sound
 // falls back to the terminal bell or to silence.
 struct Speaker::Device {};
 
-std::vector<std::int16_t> square_wave(double, double, int) { return {}; }
-
-Speaker::Speaker() = default;
+Speaker::Speaker(double) {}
 Speaker::~Speaker() = default;
 bool Speaker::available() const { return false; }
+int Speaker::sample_rate() const { return 0; }
+bool Speaker::device_open() const { return false; }
 bool Speaker::play(double, double) { return false; }
+
+#endif

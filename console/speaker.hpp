@@ -12,20 +12,37 @@
 // with a short fade at each end so that a click is not a pop.
 std::vector<std::int16_t> square_wave(double hz, double seconds, int sample_rate);
 
+// The peak of a square wave: a quarter of full scale, a modest speaker.
+constexpr std::int16_t square_wave_level = 8192;
+// Each end of a sound fades over this long so that it starts and stops cleanly.
+constexpr double square_wave_fade_seconds = 0.003;
+
 class Speaker {
  public:
   // Opens the audio device if there is one and sound belongs on this machine.
-  Speaker();
+  // Called before the terminal is taken: whatever the audio libraries print
+  // while they look for a device is kept off the screen. Waits a few
+  // milliseconds at most; a device that takes longer to open is used once it
+  // is ready. The device is let go after close_after_idle seconds without a
+  // sound, so that a silent game costs no CPU, and taken again for the next.
+  explicit Speaker(double close_after_idle = 2.0);
   ~Speaker();
   Speaker(const Speaker&) = delete;
   Speaker& operator=(const Speaker&) = delete;
 
   bool available() const;
-  // Plays hz hertz for seconds and returns once it has been heard; false
-  // (at once) when there is no device, or the device failed.
+  // Plays hz hertz for seconds and returns once it has been heard. False,
+  // without playing, when there is no device or it failed (at once), or when
+  // it is still opening after a fifth of a second.
   bool play(double hz, double seconds);
+  // Samples a second of the device (mono, 16 bits) when last opened; 0 without one.
+  int sample_rate() const;
+  // Whether the device is held open right now.
+  bool device_open() const;
 
  private:
   struct Device;
-  std::unique_ptr<Device> device_;
+  // Shared with the thread that opens and closes the device, which may
+  // outlive the speaker while a device takes its time to open.
+  std::shared_ptr<Device> device_;
 };
