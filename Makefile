@@ -44,9 +44,10 @@ format-check:
 	{ git ls-files -z '*.cpp' '*.hpp' 2>/dev/null || find . -path ./build\* -prune -o \
 	  \( -name '*.cpp' -o -name '*.hpp' \) -print0; } | xargs -0 -r clang-format --dry-run --Werror
 
-# clang-tidy over every source of the project, with the build's own flags.
+# clang-tidy over every source the build compiles, with the build's own flags
+# (the fuzzer and the hand-built speaker figures are outside it).
 tidy: all
-	git ls-files '*.cpp' | grep -v '^fuzz/' | xargs -P $(JOBS) -n 4 clang-tidy -p $(BUILD) --quiet \
+	git ls-files '*.cpp' | grep -v -e '^fuzz/' -e '^bench/' | xargs -P $(JOBS) -n 4 clang-tidy -p $(BUILD) --quiet \
 	  --warnings-as-errors='*' 2>/dev/null
 
 # Figures of the real game on a pseudo-terminal, written to bench/RESULTS.md.

@@ -25,7 +25,7 @@ std::vector<std::int16_t> square_wave(double hz, double seconds, int sample_rate
   // No pitch, or one the sample rate cannot carry: the speaker stays silent.
   if (!(step > 0) || step >= 0.5) return samples;
 
-  const double n = static_cast<double>(count);
+  const auto n = static_cast<double>(count);
   const double fade = std::min(square_wave_fade_seconds * rate, n / 2);
   for (std::size_t i = 0; i < count; ++i) {
     // Each sample is the wave's mean over its own interval, so an edge that

@@ -3,6 +3,7 @@
 // driver, whose file holds exactly what the device was given.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -27,7 +28,9 @@
 #include "console/speaker.hpp"
 
 // A stalled device stays with SDL until the program ends (SDL cannot close
-// it), so what SDL holds for it is never freed; the leak checker is told.
+// it), so what SDL holds for it is never freed; the leak checker is told,
+// under the name it looks for.
+// NOLINTNEXTLINE(bugprone-reserved-identifier,readability-identifier-naming)
 extern "C" const char* __lsan_default_suppressions() { return "leak:libSDL2"; }
 
 namespace {
@@ -116,7 +119,7 @@ TEST(SquareWave, HoldsAQuarterOfFullScaleAndFadesInAndOutOverAFewMilliseconds) {
     const Samples wave = square_wave(c.hz, c.seconds, rate);
     const std::size_t n = wave.size();
     EXPECT_EQ(peak(wave, 0, n), square_wave_level);
-    EXPECT_NEAR(square_wave_level, 32768 / 4, 32768 / 16);
+    EXPECT_NEAR(square_wave_level, 32768.0 / 4, 32768.0 / 16);
 
     // No step at either end: the first and last samples are all but silent,
     // and the level is only reached after 2 ms and by 5 ms.
@@ -164,13 +167,14 @@ class SpeakerEnvironment : public ::testing::Test {
     std::filesystem::remove(file_);
   }
   void TearDown() override {
-    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
-      if (it->second) {
-        ::setenv(it->first.c_str(), it->second->c_str(), 1);
+    // Put back in reverse order, so a variable set twice ends as it began.
+    std::for_each(saved_.rbegin(), saved_.rend(), [](const auto& saved) {
+      if (saved.second) {
+        ::setenv(saved.first.c_str(), saved.second->c_str(), 1);
       } else {
-        ::unsetenv(it->first.c_str());
+        ::unsetenv(saved.first.c_str());
       }
-    }
+    });
     std::filesystem::remove(file_);
   }
   void set(const std::string& name, const std::string& value) {
@@ -281,7 +285,7 @@ TEST_F(SpeakerEnvironment, DeviceReceivesTheTonesOfAGameInTheOrderPlayed) {
     }
     // play() returned only once the device had taken every sound (bar what
     // the file's own buffer still holds).
-    const double taken = static_cast<double>(std::filesystem::file_size(file_));
+    const auto taken = static_cast<double>(std::filesystem::file_size(file_));
     EXPECT_GE(taken, total * rate * 2 - 16384);
   }  // closing the device writes out the file
 
