@@ -24,6 +24,21 @@ import tempfile
 import termios
 import time
 
+NOTES = """\
+A typed letter costs more than its cell because the terminal shows every state
+the PC screen passes through: guess entry hides the cursor while it handles the
+key, and the click is heard with the letter on the screen and the cursor
+hidden; the cursor then comes back on the next slot. Of the bytes, 6 hide the
+cursor, 21 set the two 256-colour entries, 1 is the letter, 12 are the
+attribute reset that the terminal library sends at the end of every update,
+11 show the cursor again and 3 move it one cell right. Leaving out the hidden
+cursor during the click would save 17 bytes, at the price of a block cursor
+standing over the letter just typed while it clicks.
+
+The idle figures are CPU time of the game's process over the idle span
+(/proc/PID/schedstat); the rest between polls is a 15 ms wait on the input.
+"""
+
 QUIET = 0.25  # seconds of silence that mean the screen has settled
 ROWS, COLS = 25, 80
 
@@ -210,7 +225,7 @@ def run(exe, idle_seconds):
     g.settle()
     n, first, last = key_change(g, b"\x1b[6~")
     add("one instruction page turn (PgDn)", f"{n} B, {first:.1f} ms to first byte",
-        "8 rows of 39 cells", "< 16 ms", first < 16)
+        "8 rows x (move 8 + 39 glyphs) = 376 B", "< 16 ms", first < 16)
     g.send(b"\x1b")
     g.settle()
 
@@ -223,7 +238,7 @@ def run(exe, idle_seconds):
         "0 B, 0 CPU", "0 B, < 1 %", n == 0 and cpu / idle_seconds < 0.01)
     n, first, last = key_change(g, b"A")
     add("one letter typed in guess entry", f"{n} B, {first:.1f} ms to first byte",
-        "cursor move + colour + glyph (~15 B)", "< 40 B, < 5 ms", n < 40 and first < 5)
+        "move 3 + colours 21 + glyph 1 = 25 B", "< 40 B, < 5 ms", n < 40 and first < 5)
 
     # The end-of-game wait: give up, then idle.
     g.send(b"\x1b")
@@ -306,7 +321,7 @@ def main():
         f.write(f"Machine: {machine()}\n\n")
         f.write(f"Command: `make bench` (bench/bench.py), terminal {ROWS} x {COLS}, "
                 f"TERM=tmux-256color, on {time.strftime('%Y-%m-%d')}\n\n")
-        f.write(table + "\n")
+        f.write(table + "\n\n" + NOTES)
     return 0 if all(r[4] == "met" for r in rows) else 1
 
 

@@ -62,7 +62,8 @@ expect=(usr/share/man/man6/vexilar-tirven.6
   usr/share/doc/vexilar-tirven/copyright)
 [ "$with_game" = ON ] && expect+=(usr/games/vexilar-tirven)
 for path in "${expect[@]}"; do
-  printf '%s\n' "${listed[@]}" | grep -qx "$path" || fail "the package lacks $path"
+  # grep reads the whole list: with -q it could stop early and fail the pipe.
+  printf '%s\n' "${listed[@]}" | grep -x "$path" >/dev/null || fail "the package lacks $path"
 done
 echo "files: ${#listed[@]} entries, all in place"
 
@@ -71,7 +72,7 @@ warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
 [ -z "$warnings" ] || fail "man -l warns: $warnings"
 warnings=$(groff -t -ww -z -man "$page" 2>&1)
 [ -z "$warnings" ] || fail "groff warns: $warnings"
-LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$page" 2>/dev/null | grep -q "SKILL LEVELS" ||
+LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$page" 2>/dev/null | grep "SKILL LEVELS" >/dev/null ||
   fail "the manual page does not render"
 echo "manual page: renders without warnings"
 
