@@ -66,28 +66,29 @@ class Game:
         self.output = bytearray()
         self.first_output = None  # when the terminal received its first byte
 
+    def chunk(self, timeout):
+        """The next bytes within timeout seconds: None if none came, b"" once
+        the game has ended."""
+        r, _, _ = select.select([self.fd], [], [], max(timeout, 0))
+        if not r:
+            return None
+        try:
+            data = os.read(self.fd, 65536)
+        except OSError:
+            return b""
+        if data and self.first_output is None:
+            self.first_output = time.monotonic()
+        self.output += data
+        return data
+
     def read(self, timeout):
         """Reads what arrives within timeout seconds; returns (bytes, time of first byte)."""
         got = bytearray()
         first = None
         end = time.monotonic() + timeout
-        while True:
-            left = end - time.monotonic()
-            if left <= 0:
-                break
-            r, _, _ = select.select([self.fd], [], [], left)
-            if not r:
-                break
-            try:
-                chunk = os.read(self.fd, 65536)
-            except OSError:
-                break
-            if not chunk:
-                break
-            if first is None:
-                first = time.monotonic()
-            got += chunk
-        self.output += got
+        while (data := self.chunk(end - time.monotonic())):
+            first = first or time.monotonic()
+            got += data
         return bytes(got), first
 
     def settle(self, quiet=QUIET, limit=10.0):
@@ -97,21 +98,10 @@ class Game:
         got = bytearray()
         first = last = None
         end = time.monotonic() + limit
-        while time.monotonic() < end:
-            r, _, _ = select.select([self.fd], [], [], quiet)
-            if not r:
-                break
-            try:
-                chunk = os.read(self.fd, 65536)
-            except OSError:
-                break
-            if not chunk:
-                break
-            now = time.monotonic()
-            first = first or now
-            last = now
-            got += chunk
-        self.output += got
+        while time.monotonic() < end and (data := self.chunk(quiet)):
+            last = time.monotonic()
+            first = first or last
+            got += data
         return bytes(got), first, last
 
     def wait_for(self, text, limit=10.0):
@@ -122,15 +112,10 @@ class Game:
             left = end - time.monotonic()
             if left <= 0:
                 raise RuntimeError(f"timed out waiting for {text!r}")
-            r, _, _ = select.select([self.fd], [], [], left)
-            if r:
-                chunk = os.read(self.fd, 65536)
-                if not chunk:
-                    raise RuntimeError(f"the game ended while waiting for {text!r}")
-                if self.first_output is None:
-                    self.first_output = time.monotonic()
-                got += chunk
-        self.output += got
+            data = self.chunk(left)
+            if data == b"":
+                raise RuntimeError(f"the game ended while waiting for {text!r}")
+            got += data or b""
         return bytes(got)
 
     def send(self, keys):

@@ -408,10 +408,15 @@ void TerminalConsole::collect_input() {
     wint_t value = 0;
     const int result = wget_wch(stdscr, &value);
     if (result == ERR) {
-      // The rest of a sequence may be a moment behind its start.
-      if (decoder_.inside_sequence() && wait_for_input(escape_wait_ms)) continue;
-      decoder_.finish();
+      // Everything waiting has been read. The rest of a sequence may be a
+      // moment behind its start: wait for it on the input itself, and when
+      // it does not come, the part that came is one key.
       input_left_ = false;
+      if (decoder_.inside_sequence() && wait_for_input(escape_wait_ms)) {
+        input_left_ = true;
+        continue;
+      }
+      decoder_.finish();
     } else {
       ++events_read_;
       if (result == KEY_CODE_YES && value == KEY_RESIZE) {

@@ -51,10 +51,7 @@ class Pane(tmux_pane.Pane):
 
 
 class PaneTest(tmux_pane.PaneTest):
-    def start(self, *args, **kwargs):
-        pane = Pane(*args, **kwargs)
-        self.addCleanup(pane.close)
-        return pane
+    pane_class = Pane
 
     def assert_restored(self, pane):
         super().assert_restored(pane)
@@ -140,6 +137,11 @@ class Keys(PaneTest):
         self.expect(lambda: self.pane.send_literal("€"), "0 255")
         self.expect(lambda: self.pane.send_bytes(b"\x1b[99~"), "0 255")
         self.expect(lambda: self.pane.send_bytes(b"\x1b[1;5A"), "0 255")
+        # A sequence cut short, and Alt+[ (Esc and "[" with nothing after),
+        # are one unknown key each, and the program goes on reading.
+        self.expect(lambda: self.pane.send_bytes(b"\x1b["), "0 255")
+        self.expect(lambda: self.pane.send("M-["), "0 255")
+        self.expect(lambda: self.pane.send_bytes(b"\x1b[1;"), "0 255")
         # A last ordinary key: no key above left a second one behind.
         self.expect(lambda: self.pane.send("z"), "122")
 

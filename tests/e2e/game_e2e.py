@@ -200,13 +200,7 @@ class Game(tmux_pane.Pane):
 
 
 class GameTest(tmux_pane.PaneTest):
-    program = None
-    marker = "GAME ENDED"
-
-    def start(self, *args, **kwargs):
-        pane = Game(*args, **kwargs)
-        self.addCleanup(pane.close)
-        return pane
+    pane_class = Game
 
     def assert_restored(self, pane):
         super().assert_restored(pane)

@@ -405,13 +405,13 @@ def have_terminfo(name):
 
 
 class PaneTest(unittest.TestCase):
-    """Tests of one program in panes; a subclass names the program."""
+    """Tests of one program in panes; a subclass names its kind of Pane,
+    which knows the program it runs."""
 
-    program = None
-    marker = "PROGRAM ENDED"
+    pane_class = None
 
     def start(self, *args, **kwargs):
-        pane = Pane(self.program, *args, marker=self.marker, **kwargs)
+        pane = self.pane_class(*args, **kwargs)
         self.addCleanup(pane.close)
         return pane
 
