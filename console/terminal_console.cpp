@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -157,6 +158,14 @@ TerminalConsole::TerminalConsole() {
   if (std::getenv("ESCDELAY") == nullptr) set_escdelay(escape_wait_ms);
   cbreak();
   noecho();
+  // Ctrl-S and Ctrl-Q are keys like any other (they beep), not the
+  // terminal's flow control, which would freeze the screen with no sign why.
+  termios modes{};
+  if (tcgetattr(input_fd_, &modes) == 0) {
+    modes.c_iflag &= ~static_cast<tcflag_t>(IXON);
+    tcsetattr(input_fd_, TCSANOW, &modes);
+    def_prog_mode();
+  }
   keypad(stdscr, TRUE);
   nodelay(stdscr, TRUE);
   leaveok(stdscr, TRUE);
@@ -263,7 +272,6 @@ void TerminalConsole::wait_while_too_small() {
     int result = OK;
     // Keys typed at the request are not meant for a screen that cannot be seen.
     for (int n = 0; n < 64 && (result = wget_wch(stdscr, &value)) != ERR; ++n) {
-      ++events_read_;
       if (result == KEY_CODE_YES && value == KEY_RESIZE && too_small()) show_size_request();
     }
   }
@@ -387,7 +395,13 @@ bool TerminalConsole::wait_for_input(int milliseconds) {
     }
   }
   if ((fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) terminal_gone();
-  return (fds[0].revents & POLLIN) != 0;
+  if ((fds[0].revents & POLLIN) == 0) return false;
+  // Readable with not one byte to read is the end of the input: the
+  // terminal is gone. Bytes the terminal library cannot make a key of (a
+  // broken character, say) are still bytes, and do not end the game.
+  int waiting = 0;
+  if (ioctl(input_fd_, FIONREAD, &waiting) == 0 && waiting == 0) terminal_gone();
+  return true;
 }
 
 void TerminalConsole::rest(int milliseconds) {
@@ -418,7 +432,6 @@ void TerminalConsole::collect_input() {
       }
       decoder_.finish();
     } else {
-      ++events_read_;
       if (result == KEY_CODE_YES && value == KEY_RESIZE) {
         redraw_all();
         present();
@@ -442,15 +455,8 @@ Key TerminalConsole::read_key() {
     // A key already waiting ends the wait at once; otherwise the program
     // rests here a moment. The read follows either way, since a resize
     // comes through it too.
-    const bool readable = wait_for_input(key_wait_ms);
-    const std::uint64_t before = events_read_;
+    wait_for_input(key_wait_ms);
     collect_input();
-    // Readable again and again with nothing to read: the terminal is gone.
-    if (!readable || events_read_ != before) {
-      readable_but_empty_ = 0;
-    } else if (++readable_but_empty_ >= 3) {
-      terminal_gone();
-    }
   }
   if (keys_.empty()) return "";
   Key key = keys_.front();

@@ -1,0 +1,150 @@
+#!/usr/bin/env python3
+"""The real game on a bare pseudo-terminal, fed bytes no keyboard sends.
+
+Escape sequences cut short, broken UTF-8, NUL bytes and control codes arrive
+in bursts with pauses of every length between them. The game must take each
+as keys or drop it, and go on: it never ends by itself, and afterwards it
+still ends cleanly on SIGTERM.
+
+    pty_bytes_e2e.py --game PATH [unittest arguments]
+"""
+
+import argparse
+import fcntl
+import os
+import pty
+import random
+import select
+import signal
+import struct
+import sys
+import tempfile
+import termios
+import time
+import unittest
+
+GAME = ""
+
+# Bytes that would end the game on purpose or stop it: Ctrl-C, Ctrl-\,
+# Ctrl-Z (the terminal turns them into signals) and Q (quit, at the menu).
+LEFT_OUT = b"\x03\x1c\x1aqQ"
+# Bytes that start or break sequences and characters, weighted up.
+TRICKY = [0x1B, 0x5B, 0x4F, 0x9B, 0xFF, 0xFE, 0xC3, 0xE2, 0x80, 0x00, 0x04, 0x7F, 0x0D]
+
+
+class Game:
+    """The game on a pty of 80 x 25, with no RETURN on its PATH."""
+
+    def __init__(self):
+        env = dict(os.environ, TERM="xterm-256color", LC_ALL="C.UTF-8",
+                   PATH=tempfile.mkdtemp(prefix="vt-pty-"), SDL_AUDIODRIVER="dummy")
+        env.pop("ESCDELAY", None)
+        pid, fd = pty.fork()
+        if pid == 0:
+            fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+            os.execve(GAME, [GAME], env)
+        self.pid, self.fd = pid, fd
+        self.output = bytearray()
+        self.status = None
+
+    def drain(self, seconds):
+        end = time.monotonic() + seconds
+        while True:
+            left = end - time.monotonic()
+            r, _, _ = select.select([self.fd], [], [], max(left, 0))
+            if not r:
+                return
+            try:
+                data = os.read(self.fd, 65536)
+            except OSError:
+                return
+            if not data:
+                return
+            self.output += data
+
+    def wait_for(self, text, seconds=10):
+        end = time.monotonic() + seconds
+        while text not in self.output:
+            if time.monotonic() > end:
+                raise AssertionError("timed out waiting for %r" % text)
+            self.drain(0.05)
+
+    def ended(self):
+        if self.status is None:
+            pid, status = os.waitpid(self.pid, os.WNOHANG)
+            if pid:
+                self.status = status
+        return self.status is not None
+
+    def end_status(self, seconds=5):
+        end = time.monotonic() + seconds
+        while not self.ended():
+            if time.monotonic() > end:
+                raise AssertionError("the game did not end")
+            self.drain(0.02)
+        return os.waitstatus_to_exitcode(self.status)
+
+    def close(self):
+        if not self.ended():
+            os.kill(self.pid, signal.SIGKILL)
+            os.waitpid(self.pid, 0)
+        os.close(self.fd)
+
+
+class BrokenBytes(unittest.TestCase):
+    def start_at_menu(self):
+        game = Game()
+        self.addCleanup(game.close)
+        game.wait_for(b"Press Something")
+        game.drain(0.2)
+        os.write(game.fd, b" ")
+        game.wait_for(b"SELECT ONE:")
+        return game
+
+    def test_bursts_of_broken_input_never_end_the_game(self):
+        for seed in range(3):
+            with self.subTest(seed=seed):
+                rnd = random.Random(seed)
+                game = self.start_at_menu()
+                for burst in range(150):
+                    data = bytes(rnd.choice(TRICKY) if rnd.random() < 0.6 else rnd.randrange(256)
+                                 for _ in range(rnd.choice([1, 2, 3, 5, 8, 13])))
+                    data = bytes(b for b in data if b not in LEFT_OUT)
+                    os.write(game.fd, data)
+                    game.drain(rnd.choice([0.0, 0.004, 0.03]))
+                    self.assertFalse(game.ended(), "the game ended after burst %d, %r, with "
+                                     "status %r" % (burst, data, game.status))
+                os.kill(game.pid, signal.SIGTERM)
+                self.assertEqual(game.end_status(), 128 + signal.SIGTERM)
+
+    def test_a_sequence_cut_short_is_one_key_and_the_next_key_still_counts(self):
+        game = self.start_at_menu()
+        game.drain(0.3)
+        for cut in (b"\x1b[", b"\x1b[1;", b"\x1bO", b"\x1b[?1;2"):
+            os.write(game.fd, cut)
+            game.drain(0.2)
+            self.assertFalse(game.ended(), "the game ended after %r" % cut)
+        # The menu still takes a selection: the instructions appear.
+        os.write(game.fd, b"i")
+        game.wait_for(b"PgUp")
+
+    def test_ctrl_s_is_a_key_not_a_frozen_screen(self):
+        game = self.start_at_menu()
+        game.drain(0.3)
+        os.write(game.fd, b"\x13")
+        game.drain(0.3)
+        os.write(game.fd, b"i")
+        game.wait_for(b"PgUp")
+
+
+def main():
+    global GAME
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--game", required=True)
+    options, rest = parser.parse_known_args()
+    GAME = os.path.abspath(options.game)
+    unittest.main(argv=[sys.argv[0], "-v"] + rest)
+
+
+if __name__ == "__main__":
+    main()
