@@ -81,6 +81,6 @@ class TerminalConsole final : public Console, private FrameClient {
   std::string block_cursor_;   // Ss with 1: a blinking block
   std::string normal_cursor_;  // Se: the terminal's own shape
   Clock::time_point last_bell_{};
-  bool input_left_ = false;  // the last read stopped at its bound
+  bool input_left_ = false;            // the last read stopped at its bound
   std::map<int, int> terminal_pairs_;  // terminal fg * 256 + bg -> pair
 };
