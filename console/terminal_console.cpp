@@ -28,7 +28,7 @@ namespace {
 using namespace std::chrono_literals;
 
 // A poll without a key waits this long for one, so polling loops rest.
-constexpr int key_wait_ms = 15;
+constexpr int key_wait_ms = 20;
 // A frame shown in the middle of drawing is held this long, to be seen.
 constexpr int frame_hold_ms = 16;
 // Two bells closer than this sound as one.

@@ -34,8 +34,13 @@ void TextScreen::set_colors(int fg, int bg) {
 void TextScreen::set_foreground(int fg) { fg_ = colour(fg); }
 
 void TextScreen::move_cursor(int row, int col) {
-  cursor_row_ = std::clamp(row, 1, screen_rows);
-  cursor_col_ = std::clamp(col, 1, screen_columns);
+  place_cursor(std::clamp(row, 1, screen_rows), std::clamp(col, 1, screen_columns));
+}
+
+void TextScreen::place_cursor(int row, int col) {
+  if (row == cursor_row_ && col == cursor_col_) return;
+  cursor_row_ = row;
+  cursor_col_ = col;
   ++version_;
 }
 
@@ -44,6 +49,7 @@ void TextScreen::move_to_row(int row) { move_cursor(row, cursor_col_); }
 void TextScreen::move_to_column(int col) { move_cursor(cursor_row_, col); }
 
 void TextScreen::show_cursor(bool on) {
+  if (on == cursor_visible_) return;
   cursor_visible_ = on;
   ++version_;
 }
@@ -51,29 +57,29 @@ void TextScreen::show_cursor(bool on) {
 void TextScreen::print_text(std::string_view text) {
   Grid next = cells_;
   auto& row = next[cursor_row_ - 1];
+  int col = cursor_col_;
   for (const char ch : text) {
-    if (cursor_col_ > screen_columns) break;
-    row[cursor_col_ - 1] = Cell{static_cast<std::uint8_t>(ch), fg_, bg_};
-    ++cursor_col_;
+    if (col > screen_columns) break;
+    row[col - 1] = Cell{static_cast<std::uint8_t>(ch), fg_, bg_};
+    ++col;
   }
+  // The cursor moves after the text is in place, so a frame shown before
+  // the text still has the cursor where it was.
   commit(next, cursor_row_, cursor_row_);
-  ++version_;
+  place_cursor(cursor_row_, col);
 }
 
 void TextScreen::new_line() {
-  cursor_col_ = 1;
-  ++version_;
-  if (cursor_row_ != screen_rows - 1) {
-    // Row 25 has no next row: the cursor goes to its column 1 and stays.
-    if (cursor_row_ < screen_rows) ++cursor_row_;
-    return;
+  if (cursor_row_ == screen_rows - 1) {
+    // From row 24, rows 1 to 24 move up by one and row 24 is refilled with
+    // spaces in the current background; row 25 stays as it is.
+    Grid next = cells_;
+    for (int r = 0; r < screen_rows - 2; ++r) next[r] = cells_[r + 1];
+    next[screen_rows - 2].fill(Cell{' ', fg_, bg_});
+    commit(next, 1, screen_rows - 1);
   }
-  // From row 24, rows 1 to 24 move up by one and row 24 is refilled with
-  // spaces in the current background; row 25 stays as it is.
-  Grid next = cells_;
-  for (int r = 0; r < screen_rows - 2; ++r) next[r] = cells_[r + 1];
-  next[screen_rows - 2].fill(Cell{' ', fg_, bg_});
-  commit(next, 1, screen_rows - 1);
+  // Row 25 has no next row, and row 24 scrolled: both keep the cursor's row.
+  place_cursor(cursor_row_ >= screen_rows - 1 ? cursor_row_ : cursor_row_ + 1, 1);
 }
 
 const Cell& TextScreen::cell(int row, int col) const {

@@ -69,11 +69,14 @@ class TextScreen {
   bool cell_changed(int row, int col) const;
   bool any_changed() const;
   void mark_shown();
-  // Increases on every change of a cell, the cursor or its visibility.
+  // Increases on every change of a cell, the cursor or its visibility; a
+  // move to where the cursor already is changes nothing.
   std::uint64_t version() const { return version_; }
 
  private:
   using Grid = std::array<std::array<Cell, screen_columns>, screen_rows>;
+  // Moves the cursor, counting it as a change only when it moves.
+  void place_cursor(int row, int col);
   // Writes rows first..last of next into the grid as one change.
   void commit(const Grid& next, int first, int last);
 
