@@ -36,7 +36,10 @@ cursor during the click would save 17 bytes, at the price of a block cursor
 standing over the letter just typed while it clicks.
 
 The idle figures are CPU time of the game's process over the idle span
-(/proc/PID/schedstat); the rest between polls is a 15 ms wait on the input.
+(/proc/PID/schedstat); the rest between polls is a 20 ms wait on the input.
+On this virtual machine they vary from run to run by a few tenths of a point
+(the attract animation was seen between 0.5 % and 1.2 %): nearly all of it is
+the kernel waking the process about fifty times a second.
 """
 
 QUIET = 0.25  # seconds of silence that mean the screen has settled
