@@ -292,12 +292,7 @@ class Endings(PaneTest):
         self.assertEqual([line for line in pane.lines() if line.strip()], ["PROBE ENDED"])
 
     def test_no_terminal_is_one_clear_line_and_status_1(self):
-        result = subprocess.run([PROBE], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                                stderr=subprocess.PIPE, timeout=WAIT_SECONDS)
-        self.assertEqual(result.returncode, 1)
-        self.assertEqual(result.stdout, b"")
-        self.assertEqual(len(result.stderr.decode().splitlines()), 1, result.stderr)
-        self.assertIn("terminal", result.stderr.decode())
+        self.assert_needs_a_terminal(PROBE)
 
     def test_an_unknown_terminal_type_is_one_clear_line_and_status_1(self):
         pane = self.start(80, 30, term="vt-no-such-terminal")

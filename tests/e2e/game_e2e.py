@@ -788,12 +788,7 @@ class Environment(GameTest):
                                  "the terminal was touched")
 
     def test_no_terminal_at_all_is_one_line_on_stderr(self):
-        result = subprocess.run([GAME], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                                stderr=subprocess.PIPE, timeout=WAIT_SECONDS)
-        self.assertEqual(result.returncode, 1)
-        self.assertEqual(result.stdout, b"")
-        self.assertEqual(len(result.stderr.decode().splitlines()), 1, result.stderr)
-        self.assertIn("terminal", result.stderr.decode())
+        self.assert_needs_a_terminal(GAME)
 
 
 def main():

@@ -415,6 +415,16 @@ class PaneTest(unittest.TestCase):
         self.addCleanup(pane.close)
         return pane
 
+    def assert_needs_a_terminal(self, program):
+        """Started with no terminal at all, the program says so in one line
+        on stderr, writes nothing else and ends with status 1."""
+        result = subprocess.run([program], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, timeout=WAIT_SECONDS)
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.stdout, b"")
+        self.assertEqual(len(result.stderr.decode().splitlines()), 1, result.stderr)
+        self.assertIn("terminal", result.stderr.decode())
+
     def assert_restored(self, pane):
         """The terminal as the program found it: tty modes, a visible cursor,
         the normal screen with the shell's own text."""
