@@ -1,5 +1,5 @@
-#include "console/terminal_console.hpp"
-#include "game/main_flow.hpp"
+#include "terminal/terminal_console.hpp"
+#include "app/main_flow.hpp"
 
 int main() {
   TerminalConsole con;

@@ -4,7 +4,7 @@
 // the game is silent.
 //
 // Build and run from the worktree:
-//   g++ -std=c++20 -O2 -I. -DVT_HAVE_SDL2 bench/speaker_figures.cpp console/speaker.cpp
+//   g++ -std=c++20 -O2 -I. -DVT_HAVE_SDL2 bench/speaker_figures.cpp sound/speaker.cpp
 //       $(pkg-config --cflags --libs sdl2) -o build/speaker_figures
 //   build/speaker_figures [seconds of silence to measure]
 // SDL_AUDIODRIVER picks the driver as it does for the game, e.g.
@@ -19,7 +19,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "console/speaker.hpp"
+#include "sound/speaker.hpp"
 
 namespace {
 

@@ -3,27 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "console/pc_keys.hpp"
 #include "console/text_screen.hpp"
-
-// A key as the PC keyboard gives it: one character for an ordinary key, or
-// character 0 followed by the scan code for an extended key.
-using Key = std::string;
-
-// PC scan codes of the extended keys the game and the terminal know.
-namespace scan {
-constexpr char home = 71;
-constexpr char up = 72;
-constexpr char page_up = 73;
-constexpr char left = 75;
-constexpr char right = 77;
-constexpr char end = 79;
-constexpr char down = 80;
-constexpr char page_down = 81;
-constexpr char insert = 82;
-constexpr char del = 83;
-}  // namespace scan
-
-inline Key extended_key(char scan_code) { return Key{'\0', scan_code}; }
 
 // The one facility through which the game sees the world: the 40 x 25 colour
 // text screen, the keyboard, the speaker, random numbers, the clock and the

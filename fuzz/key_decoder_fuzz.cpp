@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "console/key_decoder.hpp"
+#include "terminal/key_decoder.hpp"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <iostream>
 #include <string>
 
-#include "game/main_flow.hpp"
+#include "app/main_flow.hpp"
 #include "tests/support/scripted_console.hpp"
 #include "tools/screen_picture.hpp"
 

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <string>
 
-#include "console/terminal_console.hpp"
+#include "terminal/terminal_console.hpp"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "game/main_flow.hpp"
+#include "app/main_flow.hpp"
 #include "screens/screens.hpp"
 #include "tests/support/scripted_console.hpp"
 

@@ -7,25 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/console.hpp"
-
-// Scan codes of the PC keys a terminal can send beyond those the game uses.
-namespace scan {
-constexpr char f1 = 59;  // F1 to F10 are 59 to 68
-constexpr char f11 = static_cast<char>(133);
-constexpr char f12 = static_cast<char>(134);
-constexpr char shift_tab = 15;
-constexpr char ctrl_at = 3;  // Ctrl+2, the PC's way of typing character 0
-// A key the PC keyboard has no code for (an unknown escape sequence, Alt with
-// a function key or punctuation, a character outside code page 437). Scan
-// code 255 is unused on the PC, so no screen accepts it and each answers it
-// as any other wrong key.
-constexpr char unrecognised = static_cast<char>(255);
-}  // namespace scan
-
-// The PC's Alt scan code of a letter or digit (Alt+Q is 16, Alt+1 is 120),
-// or 0 for any other character.
-char alt_scan_code(char32_t ch);
+#include "console/pc_keys.hpp"
 
 // Turns what a terminal sends into PC keys, one key per keystroke: every key
 // out is one character, or character 0 and one scan code. It is fed either the

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "game/main_flow.hpp"
+#include "app/main_flow.hpp"
 #include "tests/screens/watching_console.hpp"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "game/main_flow.hpp"
+#include "app/main_flow.hpp"
 
 #include <string>
 

@@ -25,7 +25,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "console/speaker.hpp"
+#include "sound/speaker.hpp"
 
 // A stalled device stays with SDL until the program ends (SDL cannot close
 // it), so what SDL holds for it is never freed; the leak checker is told,

@@ -1,4 +1,4 @@
-#include "console/speaker.hpp"
+#include "sound/speaker.hpp"
 
 #include <algorithm>
 #include <cmath>

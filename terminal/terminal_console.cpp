@@ -1,4 +1,4 @@
-#include "console/terminal_console.hpp"
+#include "terminal/terminal_console.hpp"
 
 #include <fcntl.h>
 #include <langinfo.h>

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "console/key_decoder.hpp"
+#include "terminal/key_decoder.hpp"
 
 #define NCURSES_NOMACROS
 #define NCURSES_WIDECHAR 1

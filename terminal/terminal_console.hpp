@@ -8,9 +8,9 @@
 #include <string>
 
 #include "console/console.hpp"
-#include "console/key_decoder.hpp"
+#include "terminal/key_decoder.hpp"
 #include "console/random_source.hpp"
-#include "console/speaker.hpp"
+#include "sound/speaker.hpp"
 #include "console/text_screen.hpp"
 
 // The Console on a real terminal, through ncursesw. The 40 x 25 screen is

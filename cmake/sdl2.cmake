@@ -1,0 +1,15 @@
+# SDL2, for the speaker's audio and the window edition. Without it the game
+# still builds: it beeps with the terminal bell and has no window.
+option(VT_SDL2 "Use SDL2 for sound and the window edition when it is found" ON)
+set(vt_sdl2 "")
+if(VT_SDL2 AND NOT CMAKE_DISABLE_FIND_PACKAGE_SDL2)
+  find_package(SDL2 CONFIG QUIET)
+  if(TARGET SDL2::SDL2)
+    set(vt_sdl2 SDL2::SDL2)
+  else()
+    pkg_check_modules(SDL2 QUIET IMPORTED_TARGET GLOBAL sdl2)
+    if(TARGET PkgConfig::SDL2)
+      set(vt_sdl2 PkgConfig::SDL2)
+    endif()
+  endif()
+endif()
