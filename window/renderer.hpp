@@ -1,0 +1,55 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "console/text_screen.hpp"
+#include "window/glyph_font.hpp"
+
+// Cells to pixels: the 40 x 25 screen as the PC's video card drew it, 9 x 16
+// pixels a cell, 360 x 400 in all. Pure functions: no window is needed.
+
+constexpr int cell_width = 9;
+constexpr int cell_height = 16;
+constexpr int picture_width = screen_columns * cell_width;   // 360
+constexpr int picture_height = screen_rows * cell_height;    // 400
+
+// The 16 text colours, 0xRRGGBB.
+constexpr std::array<std::uint32_t, 16> pc_palette = {
+    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+
+// Pixels row by row, each 0xAARRGGBB with alpha FF (SDL's ARGB8888).
+struct Picture {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint32_t> pixels;
+
+  std::uint32_t at(int x, int y) const {
+    return pixels[static_cast<std::size_t>(y * width + x)];
+  }
+};
+
+// A black picture of the whole screen, 360 x 400.
+Picture blank_picture();
+// Draws one cell (row and column from 1) into a 360 x 400 picture; with the
+// cursor on it, the cell is the PC's full block in the cell's foreground.
+void render_cell(Picture& picture, const GlyphFont& font, int row, int col, const Cell& cell,
+                 bool cursor = false);
+// Draws every cell of the screen, and the cursor when it is shown and cursor_on.
+void render_screen(Picture& picture, const GlyphFont& font, const TextScreen& screen,
+                   bool cursor_on);
+
+// Where the picture goes in an output of width x height pixels: the largest
+// 4:3 rectangle that fits, centred (the rest is black bars).
+struct Viewport {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+};
+Viewport fit_picture(int output_width, int output_height);
+// The picture scaled to width x height by nearest neighbour: every pixel out
+// is a pixel in, never a blend.
+Picture scale_nearest(const Picture& picture, int width, int height);
