@@ -172,9 +172,9 @@ struct Speaker::Device {
     // nobody reads, and the game would no longer stop (and restore the terminal).
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "VEXILAR TIRVEN");
-    up = SDL_Init(SDL_INIT_AUDIO) == 0;
+    up = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
     if (!up) {
-      SDL_Quit();
+      SDL_QuitSubSystem(SDL_INIT_AUDIO);
       return 0;
     }
     SDL_AudioSpec wanted{};
@@ -196,7 +196,7 @@ struct Speaker::Device {
   // nothing, and stderr stays the terminal's meanwhile.
   static void shut_down(SDL_AudioDeviceID device) {
     if (device != 0) SDL_CloseAudioDevice(device);
-    SDL_Quit();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
   }
 
   void work() {
