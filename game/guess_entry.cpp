@@ -61,10 +61,12 @@ void enter_guess(Console& con, RunState& state) {
       return;
     }
     if (ch == space) {
-      // Only the screen is cleared: the letter stays in the guess.
+      // The slot is emptied on the board and in the guess alike, so what
+      // is scored is what the player sees.
       con.set_foreground(cleared_mark_fg);
       con.print_text(empty_slot);
       con.set_foreground(skill.level_color);
+      game.guess[static_cast<std::size_t>(slot)] = ' ';
       empty_keyboard = false;
       continue;
     }

@@ -110,11 +110,12 @@ TEST(EnterGuess, TheSlotCursorWrapsBothWays) {
   }
 }
 
-TEST(EnterGuess, SpaceRedrawsTheMarkInLightGreyButKeepsTheLetter) {
+TEST(EnterGuess, SpaceRedrawsTheMarkInLightGreyAndEmptiesTheSlot) {
   Entry e(2, 1);  // entry row 8
   e.con.press({"A", "B", left_key, " ", enter_key});
   enter_guess(e.con, e.state);
-  EXPECT_EQ(e.state.game.guess, "AB  ");
+  // What is submitted is what the board shows: the B is gone from both.
+  EXPECT_EQ(e.state.game.guess, "A   ");
   EXPECT_EQ(e.slots(8), "A" + mark + mark + mark);
   EXPECT_EQ(e.slot_fg(8), "A0707070");
   // The space did not move the cursor off slot 1.
