@@ -1,7 +1,79 @@
-#include "terminal/terminal_console.hpp"
-#include "app/main_flow.hpp"
+#include <unistd.h>
 
-int main() {
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/command_line.hpp"
+#include "app/main_flow.hpp"
+#include "terminal/terminal_console.hpp"
+#ifdef VT_HAVE_WINDOW
+#include "window/window_console.hpp"
+#endif
+
+namespace {
+
+#ifdef VT_HAVE_WINDOW
+constexpr bool window_built = true;
+#else
+constexpr bool window_built = false;
+#endif
+
+bool display_present() {
+#ifdef VT_HAVE_WINDOW
+  return window_display_available();
+#else
+  return false;
+#endif
+}
+
+int play(Edition edition, bool mute) {
+  if (edition == Edition::window) {
+#ifdef VT_HAVE_WINDOW
+    WindowConsole con(mute);
+    run_program(con);
+    return 0;
+#else
+    std::fputs(
+        "vexilar-tirven: this build has no window edition (it was built without SDL2); "
+        "play it in a terminal\n",
+        stderr);
+    return 1;
+#endif
+  }
+  static_cast<void>(mute);
   TerminalConsole con;
   run_program(con);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const CommandLine line = parse_command_line(std::vector<std::string>(argv + 1, argv + argc));
+  switch (line.action) {
+    case CommandLine::Action::help:
+      std::fputs(usage_text(window_built).c_str(), stdout);
+      return 0;
+    case CommandLine::Action::version:
+      std::fputs(version_text().c_str(), stdout);
+      return 0;
+    case CommandLine::Action::wrong:
+      std::fprintf(stderr, "%s\n", line.complaint.c_str());
+      return 2;
+    case CommandLine::Action::play:
+      break;
+  }
+  const bool on_terminal = isatty(STDIN_FILENO) != 0 && isatty(STDOUT_FILENO) != 0;
+  const Edition edition = choose_edition(line.edition, on_terminal, display_present());
+  if (edition == Edition::automatic) {
+    std::fputs(window_built
+                   ? "vexilar-tirven: this game needs a terminal or a display for its window, "
+                     "and standard input or output is not a terminal and there is no display\n"
+                   : "vexilar-tirven: this game needs a terminal, and standard input or output "
+                     "is not one\n",
+               stderr);
+    return 1;
+  }
+  return play(edition, line.mute);
 }

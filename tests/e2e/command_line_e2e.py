@@ -1,0 +1,62 @@
+#!/usr/bin/env python3
+"""The command line of the real executable, started without a terminal.
+
+    command_line_e2e.py --game PATH [unittest arguments]
+"""
+
+import argparse
+import os
+import subprocess
+import sys
+import unittest
+
+GAME = ""
+
+
+def run(*arguments):
+    env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+    return subprocess.run([GAME, *arguments], stdin=subprocess.DEVNULL, capture_output=True,
+                          text=True, timeout=30, env=env)
+
+
+class CommandLine(unittest.TestCase):
+    def test_help_and_version_need_no_terminal(self):
+        shown = run("--help")
+        self.assertEqual(shown.returncode, 0)
+        self.assertEqual(shown.stderr, "")
+        self.assertTrue(shown.stdout.startswith("Usage: vexilar-tirven"), shown.stdout)
+        for option in ("--terminal", "--window", "--mute", "--help", "--version"):
+            self.assertIn(option, shown.stdout)
+        shown = run("--version")
+        self.assertEqual(shown.returncode, 0)
+        self.assertRegex(shown.stdout, r"^vexilar-tirven \d+\.\d+\.\d+\n$")
+
+    def test_a_wrong_argument_is_one_line_on_stderr_and_status_2(self):
+        for arguments in (["--bogus"], ["extra"], ["--mute", "-q"]):
+            with self.subTest(arguments):
+                shown = run(*arguments)
+                self.assertEqual(shown.returncode, 2)
+                self.assertEqual(shown.stdout, "")
+                lines = shown.stderr.splitlines()
+                self.assertEqual(len(lines), 1, lines)
+                self.assertIn(arguments[-1], lines[0])
+                self.assertIn("--help", lines[0])
+
+    def test_with_no_terminal_and_no_display_it_says_so_and_ends_with_1(self):
+        shown = run()
+        self.assertEqual(shown.returncode, 1)
+        self.assertEqual(len(shown.stderr.splitlines()), 1, shown.stderr)
+        self.assertIn("terminal", shown.stderr)
+
+
+def main():
+    global GAME
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--game", required=True)
+    options, rest = parser.parse_known_args()
+    GAME = os.path.abspath(options.game)
+    unittest.main(argv=[sys.argv[0], "-v"] + rest)
+
+
+if __name__ == "__main__":
+    main()
