@@ -14,12 +14,21 @@ all: $(BUILD)/CMakeCache.txt
 $(BUILD)/CMakeCache.txt:
 	cmake -S . -B $(BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
 
-play: all
+# Both first install what they need and is missing (tools/setup), so they
+# work on a fresh machine.
+play:
+	@tools/setup play $(BUILD)
+	@$(MAKE) --no-print-directory all
 	@if [ -x $(BUILD)/vexilar-tirven ]; then ./$(BUILD)/vexilar-tirven; \
 	else echo "The game is not built yet: $(BUILD)/vexilar-tirven is missing."; exit 1; fi
 
-test: all
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+# The tests are required here: a configure that cannot build them fails.
+test:
+	@tools/setup test $(BUILD)
+	@$(MAKE) --no-print-directory $(BUILD)/CMakeCache.txt
+	cmake -S . -B $(BUILD) -DVT_TESTS_REQUIRED=ON >/dev/null
+	cmake --build $(BUILD) -j $(JOBS)
+	ctest --test-dir $(BUILD) --output-on-failure --no-tests=error -j $(JOBS)
 
 test-unit: all
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -L unit
