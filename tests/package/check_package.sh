@@ -4,9 +4,9 @@
 # package says, the manual page rendering without warnings, the desktop entry
 # valid, and the runtime dependencies named.
 #
-# usage: check_package.sh CPACK CPACK_CONFIG SCRATCH WITH_GAME WITH_SDL2
+# usage: check_package.sh CPACK CPACK_CONFIG SCRATCH WITH_GAME WITH_SDL2 WITH_WINDOW
 set -euo pipefail
-cpack=$1 config=$2 scratch=$3 with_game=$4 with_sdl2=$5
+cpack=$1 config=$2 scratch=$3 with_game=$4 with_sdl2=$5 with_window=${6:-OFF}
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 for tool in dpkg-deb man groff desktop-file-validate; do
@@ -32,6 +32,11 @@ if [ "$with_game" = ON ]; then
   [[ $depends == *libncursesw6* ]] || fail "Depends lacks libncursesw6"
   if [ "$with_sdl2" = ON ]; then
     [[ $depends == *libsdl2-2.0-0* ]] || fail "Depends lacks libsdl2-2.0-0"
+  fi
+  if [ "$with_window" = ON ]; then
+    for package in fonts-pc libfreetype6 libfontconfig1; do
+      [[ $depends == *$package* ]] || fail "Depends lacks $package"
+    done
   fi
 fi
 
@@ -79,7 +84,16 @@ echo "manual page: renders without warnings"
 entry="$scratch/root/usr/share/applications/vexilar-tirven.desktop"
 report=$(desktop-file-validate "$entry" 2>&1) || fail "desktop-file-validate: $report"
 [ -z "$report" ] || fail "desktop-file-validate: $report"
-grep -qx 'Terminal=true' "$entry" || fail "the desktop entry does not ask for a terminal"
+if [ "$with_window" = ON ]; then
+  grep -qx 'Terminal=false' "$entry" || fail "the desktop entry asks for a terminal"
+  grep -qx 'Exec=vexilar-tirven --window' "$entry" || fail "the desktop entry does not open the window"
+  grep -q 'fonts-pc' "$scratch/root/usr/share/doc/vexilar-tirven/copyright" ||
+    fail "the copyright does not name the font"
+  grep -q 'CC BY-SA 4.0' "$scratch/root/usr/share/doc/vexilar-tirven/copyright" ||
+    fail "the copyright does not name the font's licence"
+else
+  grep -qx 'Terminal=true' "$entry" || fail "the desktop entry does not ask for a terminal"
+fi
 echo "desktop entry: valid"
 
 if command -v xmllint >/dev/null; then
