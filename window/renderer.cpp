@@ -1,6 +1,7 @@
 #include "window/renderer.hpp"
 
 #include <algorithm>
+#include <cstddef>
 
 namespace {
 
@@ -33,7 +34,8 @@ void render_cell(Picture& picture, const GlyphFont& font, int row, int col, cons
   const int left = (col - 1) * cell_width;
   const int top = (row - 1) * cell_height;
   for (int y = 0; y < cell_height; ++y) {
-    auto out = picture.pixels.begin() + (top + y) * picture_width + left;
+    const std::ptrdiff_t start = std::ptrdiff_t{top + y} * picture_width + left;
+    auto out = picture.pixels.begin() + start;
     for (int x = 0; x < cell_width; ++x) {
       const bool lit = cursor || (x < font.width && y < font.height && font.pixel(cell.ch, x, y));
       *out++ = lit ? fg : bg;
