@@ -50,8 +50,9 @@ bool has_family(FcPattern* pattern, std::string_view family) {
   return false;
 }
 
-// The rendered glyph of the face's slot, placed into a cell of width x
-// height at its offsets against the ascender; false when it overhangs.
+// Places the glyph rendered in slot into a cell of width x height, the
+// baseline ascender pixels down, a set bit of a mono bitmap as 255; false
+// when a pixel falls outside the cell.
 bool place_glyph(const FT_GlyphSlot slot, int width, int height, int ascender, bool mono,
                  std::vector<std::uint8_t>& cell) {
   const FT_Bitmap& bitmap = slot->bitmap;
@@ -72,7 +73,7 @@ bool place_glyph(const FT_GlyphSlot slot, int width, int height, int ascender, b
   return true;
 }
 
-// Renders the glyph in the face's slot the given way; false on a FreeType error.
+// Loads and renders glyph index into the face's slot; false on a FreeType error.
 bool render(FT_Face face, FT_UInt index, FT_Int32 load_flags, FT_Render_Mode mode) {
   return FT_Load_Glyph(face, index, load_flags) == 0 && FT_Render_Glyph(face->glyph, mode) == 0;
 }

@@ -7,6 +7,7 @@ namespace {
 
 constexpr std::uint32_t opaque = 0xFF000000;
 
+// A PC text colour as an opaque pixel.
 std::uint32_t pixel_of(std::uint8_t color) { return opaque | pc_palette[color & 0x0F]; }
 
 // The source coordinate whose pixel holds the centre of output pixel out,
