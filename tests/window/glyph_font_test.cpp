@@ -3,6 +3,8 @@
 // reaching the cell's edges so that neighbours join.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -128,8 +130,48 @@ TEST_F(VgaGlyphs, SizesAndFilesThatCannotBeDrawnExactlyAreRefused) {
   }
 }
 
-TEST_F(VgaGlyphs, TheFontIsFoundByItsFamilyAndOtherPcFontsLoadAtTheirOwnCells) {
+// Points fontconfig at a configuration of the test's own, whose only font
+// folder is folder, for the life of the object.
+class FontFolder {
+ public:
+  explicit FontFolder(const std::filesystem::path& folder) {
+    const std::filesystem::path config = folder / "fonts.conf";
+    std::filesystem::create_directories(folder);
+    std::ofstream(config) << "<?xml version=\"1.0\"?>\n<fontconfig><dir>" << folder.string()
+                          << "</dir><cachedir>" << (folder / "cache").string()
+                          << "</cachedir></fontconfig>\n";
+    if (const char* old = std::getenv("FONTCONFIG_FILE")) old_ = old;
+    setenv("FONTCONFIG_FILE", config.c_str(), 1);
+  }
+  ~FontFolder() {
+    if (old_.empty()) {
+      unsetenv("FONTCONFIG_FILE");
+    } else {
+      setenv("FONTCONFIG_FILE", old_.c_str(), 1);
+    }
+  }
+  FontFolder(const FontFolder&) = delete;
+  FontFolder& operator=(const FontFolder&) = delete;
+
+ private:
+  std::string old_;
+};
+
+TEST_F(VgaGlyphs, TheFontIsFoundByItsFamilyElseAtTheDebianPlace) {
   EXPECT_NE(font_file().find("Px_IBM_VGA9.ttf"), std::string::npos) << font_file();
+  const std::filesystem::path elsewhere = ::testing::TempDir() + "vga_font_elsewhere";
+  {
+    const FontFolder fonts(elsewhere);
+    std::filesystem::copy_file(font_file(), elsewhere / "vga9.ttf",
+                               std::filesystem::copy_options::overwrite_existing);
+    EXPECT_EQ(find_glyph_font_file(), (elsewhere / "vga9.ttf").string());
+  }
+  const std::filesystem::path empty = ::testing::TempDir() + "no_fonts";
+  const FontFolder no_fonts(empty);
+  EXPECT_EQ(find_glyph_font_file(), "/usr/share/fonts/pc/Px_IBM_VGA9.ttf");
+}
+
+TEST_F(VgaGlyphs, OtherPcFontsOfThePackageLoadAtTheirOwnCells) {
   const std::string folder = font_file().substr(0, font_file().rfind('/') + 1);
   const struct {
     const char* name;
