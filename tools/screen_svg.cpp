@@ -1,6 +1,7 @@
 // Draws a picture of the game: runs the whole program on the scripted
 // console, presses the keys of a script while it waits, and when the script
-// is spent and the game waits for more, writes the screen as an SVG.
+// is spent and the game waits for more, writes the screen as an SVG, and
+// beside it (the same name, ending .png) the window edition's picture of it.
 //
 // usage: screen_svg OUTPUT.svg TITLE [KEYS]
 // KEYS is a key script as parse_key_script reads it, e.g.
@@ -13,6 +14,7 @@
 #include "app/main_flow.hpp"
 #include "tests/support/scripted_console.hpp"
 #include "tools/screen_picture.hpp"
+#include "tools/screen_png.hpp"
 
 namespace {
 
@@ -78,6 +80,11 @@ int main(int argc, char** argv) {
   file << screen_svg(con.screen(), argv[2]);
   if (!file) {
     std::cerr << "screen_svg: cannot write " << output << '\n';
+    return 1;
+  }
+  const std::string png = output.substr(0, output.rfind('.')) + ".png";
+  if (!write_screen_png(con.screen(), png, error)) {
+    std::cerr << "screen_svg: " << error << '\n';
     return 1;
   }
   return 0;

@@ -14,7 +14,8 @@ struct GlyphFont {
   std::vector<std::uint8_t> bits;
 
   bool pixel(int ch, int x, int y) const {
-    return bits[static_cast<std::size_t>((ch * height + y) * width + x)] != 0;
+    const int index = (ch * height + y) * width + x;
+    return bits[static_cast<std::size_t>(index)] != 0;
   }
 };
 

@@ -12,8 +12,8 @@
 
 constexpr int cell_width = 9;
 constexpr int cell_height = 16;
-constexpr int picture_width = screen_columns * cell_width;   // 360
-constexpr int picture_height = screen_rows * cell_height;    // 400
+constexpr int picture_width = screen_columns * cell_width;  // 360
+constexpr int picture_height = screen_rows * cell_height;   // 400
 
 // The 16 text colours, 0xRRGGBB.
 constexpr std::array<std::uint32_t, 16> pc_palette = {
@@ -27,7 +27,8 @@ struct Picture {
   std::vector<std::uint32_t> pixels;
 
   std::uint32_t at(int x, int y) const {
-    return pixels[static_cast<std::size_t>(y * width + x)];
+    const int index = y * width + x;
+    return pixels[static_cast<std::size_t>(index)];
   }
 };
 

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+
+#include "console/text_screen.hpp"
+
+// Pictures of the window edition: the screen drawn by its renderer in the
+// PC's VGA font, shown at 4:3 as a PC monitor showed the 40-column mode.
+
+// The size of the picture: 4:3, the 400 lines doubled, and the 360 columns
+// stretched by nearest neighbour to 1067.
+constexpr int screen_png_width = 1067;
+constexpr int screen_png_height = 800;
+
+// Writes the screen, with its cursor where it is shown, as a PNG file;
+// false, and error says why, when the font or the file fails.
+bool write_screen_png(const TextScreen& screen, const std::string& file, std::string& error);
