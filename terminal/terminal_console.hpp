@@ -8,10 +8,10 @@
 #include <string>
 
 #include "console/console.hpp"
-#include "terminal/key_decoder.hpp"
 #include "console/random_source.hpp"
-#include "sound/speaker.hpp"
 #include "console/text_screen.hpp"
+#include "sound/speaker.hpp"
+#include "terminal/key_decoder.hpp"
 
 // The Console on a real terminal, through ncursesw. The 40 x 25 screen is
 // drawn centred; only cells that changed since the last frame are written,
