@@ -22,6 +22,7 @@ import signal
 import struct
 import subprocess
 import sys
+import tempfile
 import termios
 import threading
 import time
@@ -184,22 +185,24 @@ class Bells(PaneTest):
         pane.wait(lambda: pane.bells() == 4, "four bells")
 
     def test_muted_beeps_ring_nothing_and_take_as_long_as_heard_ones(self):
-        # The disk driver would write this file if the audio device were opened.
+        # Without a device a beep would ring the bell; with the disk driver
+        # the device, once opened, would write its file.
         audio = "/tmp/vt-e2e-muted-%d.raw" % os.getpid()
         self.addCleanup(lambda: os.path.exists(audio) and os.remove(audio))
-        pane = self.start(80, 30, mute=True,
-                          env={"SDL_AUDIODRIVER": "disk", "SDL_DISKAUDIOFILE": audio})
-        pane.wait_ready()
-        start = time.monotonic()
-        pane.send("b")
-        pane.send("a")  # read once both beeps are over
-        pane.wait_echo("97", 2)
-        self.assertGreaterEqual(time.monotonic() - start, 2 * 0.25)
-        pane.send("q")
-        self.assertEqual(pane.wait_ended(), 0)
-        self.assertNotIn(b"\x07", pane.output_bytes())
-        self.assertEqual(pane.bells(), 0)
-        self.assertFalse(os.path.exists(audio), "the audio device was opened")
+        for env in ({}, {"SDL_AUDIODRIVER": "disk", "SDL_DISKAUDIOFILE": audio}):
+            with self.subTest(env=env):
+                pane = self.start(80, 30, mute=True, env=env)
+                pane.wait_ready()
+                start = time.monotonic()
+                pane.send("b")
+                pane.send("a")  # read once both beeps are over
+                pane.wait_echo("97", 2)
+                self.assertGreaterEqual(time.monotonic() - start, 2 * 0.25)
+                pane.send("q")
+                self.assertEqual(pane.wait_ended(), 0)
+                self.assertNotIn(b"\x07", pane.output_bytes())
+                self.assertEqual(pane.bells(), 0)
+                self.assertFalse(os.path.exists(audio), "the audio device was opened")
 
 
 class Sizes(PaneTest):
@@ -294,7 +297,9 @@ class Endings(PaneTest):
     def test_a_vanished_terminal_ends_the_program(self):
         master, slave = os.openpty()
         fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 30, 80, 0, 0))
-        env = dict(os.environ, TERM="tmux-256color", LC_ALL="C.UTF-8")
+        state = tempfile.mkdtemp(prefix="vt-e2e-state-")
+        self.addCleanup(shutil.rmtree, state, True)
+        env = dict(os.environ, TERM="tmux-256color", LC_ALL="C.UTF-8", XDG_STATE_HOME=state)
         # Not its controlling terminal, so no SIGHUP comes: the program sees
         # only that its input has failed.
         probe = subprocess.Popen([PROBE], stdin=slave, stdout=slave, stderr=slave, env=env)

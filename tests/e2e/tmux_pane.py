@@ -116,8 +116,9 @@ class Pane:
     unset it; stdin: a redirection of its input (e.g. "< /dev/null");
     with_return: a RETURN program of the test's own on PATH; job_control:
     start it as a job of an interactive shell, which can stop and resume it;
-    env: further variables for it. Its state folder (XDG_STATE_HOME, where
-    the log of what its libraries print goes) is the test's own.
+    env: further variables for it (SDL_AUDIODRIVER for sound). Its state
+    folder (XDG_STATE_HOME, where the log of what its libraries print goes)
+    is the test's own.
     """
 
     serial = itertools.count()
@@ -144,7 +145,10 @@ class Pane:
         if with_return:
             self.write_script(os.path.join(bin_dir, "RETURN"), "stty -g > %s\necho RETURN STARTED\n"
                               "echo RETURN ON STDERR >&2\nexit 5\n" % self.path("stty_return"))
-        variables = dict(env or {}, LC_ALL=locale, XDG_STATE_HOME=self.path("state"))
+        # No audio driver by that name: beeps are the terminal bell, which the
+        # tests count, whatever sound this machine has.
+        variables = dict({"SDL_AUDIODRIVER": "vt-no-such-driver"}, **(env or {}), LC_ALL=locale,
+                         XDG_STATE_HOME=self.path("state"))
         exports = "".join("export %s='%s'\n" % item for item in sorted(variables.items()))
         if term == "":
             exports += "unset TERM\n"
