@@ -45,12 +45,8 @@ std::vector<std::int16_t> square_wave(double hz, double seconds, int sample_rate
 #ifdef VT_HAVE_SDL2
 
 #include <SDL.h>
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <condition_variable>
-#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <thread>
@@ -86,52 +82,6 @@ bool sound_belongs_elsewhere() {
   return false;
 }
 
-// Points stderr at /dev/null while the audio libraries may print: they
-// report on stderr what they tried and failed, which is no business of the
-// player's. The speaker and its thread may overlap, so uses nest, and the
-// last one to end puts stderr back.
-class StderrSilencer {
- public:
-  void begin() {
-    std::lock_guard<std::mutex> hold(lock_);
-    if (depth_++ > 0) return;
-    std::fflush(stderr);
-    saved_ = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
-    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (saved_ >= 0 && null >= 0) dup2(null, STDERR_FILENO);
-    if (null >= 0) close(null);
-  }
-  void end() {
-    std::lock_guard<std::mutex> hold(lock_);
-    if (--depth_ > 0) return;
-    std::fflush(stderr);
-    if (saved_ < 0) return;
-    dup2(saved_, STDERR_FILENO);
-    close(saved_);
-    saved_ = -1;
-  }
-
- private:
-  std::mutex lock_;
-  int depth_ = 0;
-  int saved_ = -1;
-};
-
-class Quiet {
- public:
-  explicit Quiet(StderrSilencer* silencer) : silencer_(silencer) {
-    if (silencer_) silencer_->begin();
-  }
-  ~Quiet() {
-    if (silencer_) silencer_->end();
-  }
-  Quiet(const Quiet&) = delete;
-  Quiet& operator=(const Quiet&) = delete;
-
- private:
-  StderrSilencer* silencer_;
-};
-
 }  // namespace
 
 // SDL's audio and the thread that opens and closes it. Opening can take a
@@ -156,18 +106,13 @@ struct Speaker::Device {
   bool quit = false;
   Clock::duration close_after{};
   Clock::time_point last_sound{};
-  // The first opening is covered by the constructor's silence while it
-  // waits; past that the terminal may be reporting its own errors.
-  bool first_open = true;
-  StderrSilencer silencer;
   std::thread worker;
 
   bool ready() const { return id != 0 || failed; }
 
   // Starts SDL's audio and opens the device; 0 when there is none. Called
   // without the lock: it touches nothing but SDL and what it returns.
-  static SDL_AudioDeviceID open_device(StderrSilencer* silencer, bool& up, int& got_rate) {
-    Quiet quiet(silencer);
+  static SDL_AudioDeviceID open_device(bool& up, int& got_rate) {
     // Left to itself SDL would turn SIGINT and SIGTERM into quit events that
     // nobody reads, and the game would no longer stop (and restore the terminal).
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -192,8 +137,7 @@ struct Speaker::Device {
   }
 
   // Closes a device and shuts SDL's audio down. SDL can take a tenth of a
-  // second over it, so the thread does it, without the lock. Closing prints
-  // nothing, and stderr stays the terminal's meanwhile.
+  // second over it, so the thread does it, without the lock.
   static void shut_down(SDL_AudioDeviceID device) {
     if (device != 0) SDL_CloseAudioDevice(device);
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -205,12 +149,10 @@ struct Speaker::Device {
       if (want_open) {
         want_open = false;
         opening = true;
-        StderrSilencer* const quiet = first_open ? nullptr : &silencer;
-        first_open = false;
         hold.unlock();
         bool up = false;
         int got_rate = 0;
-        const SDL_AudioDeviceID opened = open_device(quiet, up, got_rate);
+        const SDL_AudioDeviceID opened = open_device(up, got_rate);
         hold.lock();
         opening = false;
         sdl_up = up;
@@ -278,7 +220,6 @@ Speaker::Speaker(double close_after_idle) {
   Device& d = *device_;
   d.close_after = seconds(close_after_idle);
   d.want_open = true;
-  Quiet quiet(&d.silencer);
   d.worker = std::thread([keep = device_] { keep->work(); });
   std::unique_lock<std::mutex> hold(d.lock);
   d.changed.wait_for(hold, startup_wait, [&d] { return d.ready(); });

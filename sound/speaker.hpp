@@ -20,11 +20,12 @@ constexpr double square_wave_fade_seconds = 0.003;
 class Speaker {
  public:
   // Opens the audio device if there is one and sound belongs on this machine.
-  // Called before the terminal is taken: whatever the audio libraries print
-  // while they look for a device is kept off the screen. Waits a few
-  // milliseconds at most; a device that takes longer to open is used once it
-  // is ready. The device is let go after close_after_idle seconds without a
-  // sound, so that a silent game costs no CPU, and taken again for the next.
+  // The audio libraries report on stderr what they tried and failed, at any
+  // time and from the speaker's own thread: whoever holds the screen points
+  // stderr elsewhere first (StderrLog). Waits a few milliseconds at most; a
+  // device that takes longer to open is used once it is ready. The device is let go after
+  // close_after_idle seconds without a sound, so that a silent game costs no CPU, and taken again
+  // for the next.
   explicit Speaker(double close_after_idle = 2.0);
   ~Speaker();
   Speaker(const Speaker&) = delete;

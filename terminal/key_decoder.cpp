@@ -129,10 +129,10 @@ Key KeyDecoder::take_key() {
 }
 
 void KeyDecoder::emit_character(char32_t ch) {
-  if (ch == '\r' || ch == '\n') return emit(plain('\r'));
   if (ch == 8 || ch == 127) return emit(plain('\b'));
   if (ch == 0) return emit(extended_key(scan::ctrl_at));
-  // Tab and the other control characters are the PC's Ctrl keys as they are.
+  // Enter (13), Ctrl-J (10), Tab and the other control characters are the
+  // PC's keys as they are.
   if (ch < 0x7F) return emit(plain(static_cast<char>(ch)));
   // The C1 controls are no typed character; elsewhere the PC code, if any.
   const int code = ch < 0xA0 ? -1 : unicode_to_cp437(ch);

@@ -36,6 +36,7 @@ constexpr auto bell_gap = 150ms;
 constexpr int escape_wait_ms = 25;
 constexpr double beep_hz = 800;
 constexpr double beep_seconds = 0.25;
+constexpr int beep_ms = static_cast<int>(beep_seconds * 1000);
 constexpr double ticks_per_second = 18.2;
 constexpr int needed_columns = 40;
 constexpr int needed_rows = 24;
@@ -57,11 +58,13 @@ constexpr std::array<int, 4> stop_signals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 constexpr std::array<int, 5> crash_signals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 
 // What a crashing program writes and sets to give the terminal back: the
-// shell's tty modes and the bytes that end the full-screen mode.
+// shell's tty modes, the bytes that end the full-screen mode and the user's
+// own stderr.
 struct CrashRestore {
   int fd = -1;
   termios modes{};
   bool have_modes = false;
+  int user_stderr = -1;
   char bytes[512] = {};
   std::size_t length = 0;
 };
@@ -81,6 +84,7 @@ void on_crash_signal(int sig) {
       write(crash_restore.fd, crash_restore.bytes, crash_restore.length) < 0) {
   }
   if (crash_restore.have_modes) tcsetattr(crash_restore.fd, TCSANOW, &crash_restore.modes);
+  if (crash_restore.user_stderr >= 0) dup2(crash_restore.user_stderr, STDERR_FILENO);
   std::raise(sig);
 }
 
@@ -133,7 +137,7 @@ int elapsed_ms(std::chrono::steady_clock::time_point since) {
 
 }  // namespace
 
-TerminalConsole::TerminalConsole() {
+TerminalConsole::TerminalConsole(bool mute) : library_log_(default_stderr_log_path()) {
   std::setlocale(LC_ALL, "");
   if (isatty(STDIN_FILENO) == 0 || isatty(STDOUT_FILENO) == 0) {
     fail("this game needs a terminal, and standard input or output is not one");
@@ -155,14 +159,23 @@ TerminalConsole::TerminalConsole() {
     fail(std::string("the terminal type \"") + term + "\" cannot place the cursor");
   }
   active_ = true;
+  // From here to the end the game's own messages are done with; the audio
+  // libraries may print at any moment while the device opens and closes.
+  library_log_.start();
+  crash_restore.user_stderr = library_log_.user_stderr();
+  if (!mute) speaker_.emplace();
+
   if (std::getenv("ESCDELAY") == nullptr) set_escdelay(escape_wait_ms);
   cbreak();
   noecho();
+  // Enter is 13 and Ctrl-J is 10, as on a PC: neither the terminal nor the
+  // library turns a carriage return into a line feed.
+  nonl();
   // Ctrl-S and Ctrl-Q are keys like any other (they beep), not the
   // terminal's flow control, which would freeze the screen with no sign why.
   termios modes{};
   if (tcgetattr(input_fd_, &modes) == 0) {
-    modes.c_iflag &= ~static_cast<tcflag_t>(IXON);
+    modes.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL);
     tcsetattr(input_fd_, TCSANOW, &modes);
     def_prog_mode();
   }
@@ -185,14 +198,24 @@ TerminalConsole::TerminalConsole() {
     use_ascii_[static_cast<std::size_t>(code)] = !utf8 || wcwidth(wide) != 1;
   }
 
+  // The shape goes back to the terminal's default (Ss with 0), the one the
+  // user set; Se would leave a steady block on many terminals instead.
   const char* shape = tigetstr("Ss");
+  const std::string cnorm = capability("cnorm");
   if (shape != nullptr && shape != reinterpret_cast<char*>(-1)) {
     const char* block = tiparm(shape, 1);
     if (block != nullptr) block_cursor_ = block;
-    normal_cursor_ = capability("Se");
+    const char* own = tiparm(shape, 0);
+    if (own != nullptr) normal_cursor_ = own;
+  } else {
+    // No shapes to choose from, but a cursor that stands out (the Linux
+    // console's block), which cnorm turns back into the usual one.
+    block_cursor_ = capability("cvvis");
+    if (!block_cursor_.empty()) normal_cursor_ = cnorm;
   }
-  const std::string restore = capability("sgr0") + capability("cnorm") + normal_cursor_ +
-                              capability("rmkx") + capability("rmcup");
+  const std::string restore = capability("sgr0") + cnorm +
+                              (normal_cursor_ != cnorm ? normal_cursor_ : "") + capability("rmkx") +
+                              capability("rmcup");
   crash_restore.length = std::min(restore.size(), sizeof crash_restore.bytes);
   std::memcpy(crash_restore.bytes, restore.data(), crash_restore.length);
 
@@ -204,17 +227,23 @@ TerminalConsole::TerminalConsole() {
   redraw_all();
 }
 
-TerminalConsole::~TerminalConsole() { restore_terminal(); }
+TerminalConsole::~TerminalConsole() {
+  // The speaker goes first, so that what closing the device prints is logged.
+  speaker_.reset();
+  restore_terminal();
+}
 
 void TerminalConsole::restore_terminal() {
   if (!active_) return;
   active_ = false;
   crash_restore.length = 0;
+  crash_restore.user_stderr = -1;
   endwin();
   if (block_cursor_sent_) write_all(STDOUT_FILENO, normal_cursor_);
   for (const int sig : stop_signals) set_handler(sig, SIG_DFL, 0);
   for (const int sig : crash_signals) set_handler(sig, SIG_DFL, 0);
   std::fflush(stdout);
+  library_log_.stop();
 }
 
 void TerminalConsole::check_signals() {
@@ -352,6 +381,8 @@ void TerminalConsole::place_cursor() {
   if (state != cursor_state_) {
     curs_set(state);
     cursor_state_ = state;
+    // Showing it may have set the usual shape (cnorm): the block follows.
+    block_cursor_due_ = visible;
   }
 }
 
@@ -367,10 +398,11 @@ void TerminalConsole::present(bool may_pause) {
   place_cursor();
   wnoutrefresh(stdscr);
   doupdate();
-  if (cursor_state_ == 1 && !block_cursor_sent_ && !block_cursor_.empty()) {
+  if (block_cursor_due_ && !block_cursor_.empty()) {
     write_all(STDOUT_FILENO, block_cursor_);
     block_cursor_sent_ = true;
   }
+  block_cursor_due_ = false;
   screen_.mark_shown();
   presented_version_ = screen_.version();
 }
@@ -466,7 +498,11 @@ Key TerminalConsole::read_key() {
 
 void TerminalConsole::beep() {
   present();
-  if (speaker_.play(beep_hz, beep_seconds)) return;
+  if (!speaker_) {
+    rest(beep_ms);  // muted: a silent beep, as long as a heard one
+    return;
+  }
+  if (speaker_->play(beep_hz, beep_seconds)) return;
   const auto since = Clock::now() - last_bell_;
   if (since < bell_gap) {
     rest(static_cast<int>(
@@ -481,7 +517,7 @@ void TerminalConsole::tone(int hz, int ticks) {
   present();
   if (ticks <= 0) return;
   const double seconds = ticks / ticks_per_second;
-  if (!speaker_.play(hz, seconds)) rest(static_cast<int>(seconds * 1000));
+  if (!speaker_ || !speaker_->play(hz, seconds)) rest(static_cast<int>(seconds * 1000));
 }
 
 void TerminalConsole::pause(int milliseconds) {

@@ -5,12 +5,14 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "console/console.hpp"
 #include "console/random_source.hpp"
 #include "console/text_screen.hpp"
 #include "sound/speaker.hpp"
+#include "sound/stderr_log.hpp"
 #include "terminal/key_decoder.hpp"
 
 // The Console on a real terminal, through ncursesw. The 40 x 25 screen is
@@ -20,10 +22,14 @@
 //
 // Without a usable terminal the constructor says so on stderr and ends the
 // program with status 1. Ctrl-C, SIGTERM, SIGHUP and SIGQUIT restore the
-// terminal and end it with status 128 + the signal.
+// terminal and end it with status 128 + the signal. While the game holds the
+// terminal, stderr goes to a log (default_stderr_log_path()), so that what
+// the audio libraries print never lands on the screen.
 class TerminalConsole final : public Console, private FrameClient {
  public:
-  TerminalConsole();
+  // Muted, the game makes no sound at all: the audio device is never opened
+  // and the terminal bell never rung, while beeps and tones take their time.
+  explicit TerminalConsole(bool mute = false);
   ~TerminalConsole() override;
 
   Key read_key() override;
@@ -61,8 +67,10 @@ class TerminalConsole final : public Console, private FrameClient {
   int colour_pair(int fg, int bg);
   unsigned attributes(int fg, int bg) const;
 
-  // Opened before the terminal is taken: an audio library may print.
-  Speaker speaker_;
+  // Declared before the speaker, which may print into it until it is gone.
+  StderrLog library_log_;
+  // Empty when muted.
+  std::optional<Speaker> speaker_;
   RandomSource random_;
   KeyDecoder decoder_;
   std::deque<Key> keys_;
@@ -78,8 +86,11 @@ class TerminalConsole final : public Console, private FrameClient {
   std::uint64_t presented_version_ = ~std::uint64_t{0};
   int cursor_state_ = -1;  // what curs_set last set
   bool block_cursor_sent_ = false;
-  std::string block_cursor_;   // Ss with 1: a blinking block
-  std::string normal_cursor_;  // Se: the terminal's own shape
+  bool block_cursor_due_ = false;  // the cursor was just shown: give it its shape
+  // Ss with 1, a blinking block; or, without Ss, the terminal's own block (cvvis).
+  std::string block_cursor_;
+  // The shape the user had: Ss with 0 (the terminal's default), or cnorm.
+  std::string normal_cursor_;
   Clock::time_point last_bell_{};
   bool input_left_ = false;            // the last read stopped at its bound
   std::map<int, int> terminal_pairs_;  // terminal fg * 256 + bg -> pair

@@ -12,15 +12,19 @@ capture-pane. Every wait is for a state of the pane, with a timeout.
 """
 
 import argparse
+import ctypes.util
 import fcntl
 import os
+import re
 import select
 import shutil
 import signal
 import struct
 import subprocess
 import sys
+import tempfile
 import termios
+import threading
 import time
 import unittest
 
@@ -30,11 +34,19 @@ from tmux_pane import PALETTE_256, WAIT_SECONDS, have_terminfo, pc_glyph
 PROBE = ""
 
 
+# DECSCUSR: the blinking block the probe's cursor is, and the terminal's
+# default shape (the user's own) that comes back; 2 is a steady block.
+BLINKING_BLOCK = b"\x1b[1 q"
+OWN_SHAPE = b"\x1b[0 q"
+STEADY_BLOCK = b"\x1b[2 q"
+
+
 class Pane(tmux_pane.Pane):
     """The probe in a tmux pane of its own server, with its echo of keys."""
 
-    def __init__(self, width=80, height=30, **kwargs):
-        super().__init__(PROBE, width=width, height=height, marker="PROBE ENDED", **kwargs)
+    def __init__(self, width=80, height=30, mute=False, **kwargs):
+        super().__init__(PROBE, args=("--mute",) if mute else (), width=width, height=height,
+                         marker="PROBE ENDED", **kwargs)
 
     def echo(self):
         return self.row_text(19).strip(), self.row_text(20).strip()
@@ -56,6 +68,13 @@ class PaneTest(tmux_pane.PaneTest):
     def assert_restored(self, pane):
         super().assert_restored(pane)
         self.assertFalse(any("MOVED UP" in line for line in pane.lines()))
+
+    def assert_own_shape_back(self, pane):
+        """The cursor's last shape is the terminal's default, never a steady block."""
+        output = pane.output_bytes()
+        self.assertIn(BLINKING_BLOCK, output)
+        self.assertGreater(output.rfind(OWN_SHAPE), output.rfind(BLINKING_BLOCK))
+        self.assertNotIn(STEADY_BLOCK, output)
 
 
 class Drawing(PaneTest):
@@ -100,11 +119,14 @@ class Drawing(PaneTest):
 
     def test_the_cursor_is_a_blinking_block_on_its_cell_and_can_be_hidden(self):
         self.assertEqual(self.pane.cursor(), (20 + 4, 2 + 20, True))
-        self.assertIn(b"\x1b[1 q", self.pane.output_bytes())
+        self.assertEqual(self.pane.output_bytes().count(BLINKING_BLOCK), 1)
         self.pane.send("c")
         self.pane.wait(lambda: not self.pane.cursor()[2], "the cursor hidden")
         self.pane.send("c")
         self.pane.wait(lambda: self.pane.cursor() == (24, 22, True), "the cursor back")
+        # Shown again, it is a block again: showing it may have reset the shape.
+        self.pane.wait(lambda: self.pane.output_bytes().count(BLINKING_BLOCK) == 2,
+                       "the block shape once more")
 
 
 class Keys(PaneTest):
@@ -114,7 +136,8 @@ class Keys(PaneTest):
         (("Home",), "0 71"), (("End",), "0 79"), (("PPage",), "0 73"), (("NPage",), "0 81"),
         (("IC",), "0 82"), (("DC",), "0 83"), (("F1",), "0 59"), (("F5",), "0 63"),
         (("F10",), "0 68"), (("F12",), "0 134"), (("M-x",), "0 45"), (("M-q",), "0 16"),
-        (("M-1",), "0 120"), (("Escape",), "27"), (("Enter",), "13"), (("C-j",), "13"),
+        (("M-1",), "0 120"), (("Escape",), "27"), (("Enter",), "13"), (("KPEnter",), "13"),
+        (("C-j",), "10"), (("C-m",), "13"),
         (("BSpace",), "8"), (("C-h",), "8"), (("Tab",), "9"), (("BTab",), "0 15"),
         (("a",), "97"),
     ]
@@ -160,6 +183,26 @@ class Bells(PaneTest):
         pane.wait_echo("98", 1)
         pane.send("b")
         pane.wait(lambda: pane.bells() == 4, "four bells")
+
+    def test_muted_beeps_ring_nothing_and_take_as_long_as_heard_ones(self):
+        # Without a device a beep would ring the bell; with the disk driver
+        # the device, once opened, would write its file.
+        audio = "/tmp/vt-e2e-muted-%d.raw" % os.getpid()
+        self.addCleanup(lambda: os.path.exists(audio) and os.remove(audio))
+        for env in ({}, {"SDL_AUDIODRIVER": "disk", "SDL_DISKAUDIOFILE": audio}):
+            with self.subTest(env=env):
+                pane = self.start(80, 30, mute=True, env=env)
+                pane.wait_ready()
+                start = time.monotonic()
+                pane.send("b")
+                pane.send("a")  # read once both beeps are over
+                pane.wait_echo("97", 2)
+                self.assertGreaterEqual(time.monotonic() - start, 2 * 0.25)
+                pane.send("q")
+                self.assertEqual(pane.wait_ended(), 0)
+                self.assertNotIn(b"\x07", pane.output_bytes())
+                self.assertEqual(pane.bells(), 0)
+                self.assertFalse(os.path.exists(audio), "the audio device was opened")
 
 
 class Sizes(PaneTest):
@@ -211,8 +254,7 @@ class Endings(PaneTest):
         pane.send("q")
         self.assertEqual(pane.wait_ended(), 0)
         self.assert_restored(pane)
-        output = pane.output_bytes()
-        self.assertGreater(output.rfind(b"\x1b[2 q"), output.find(b"\x1b[1 q"))
+        self.assert_own_shape_back(pane)
 
     def test_signals_restore_the_terminal_and_end_with_128_plus_the_signal(self):
         endings = [
@@ -233,6 +275,7 @@ class Endings(PaneTest):
                 end(pane)
                 self.assertEqual(pane.wait_ended(), status)
                 self.assert_restored(pane)
+                self.assert_own_shape_back(pane)
 
     def test_ctrl_z_suspends_and_the_screen_comes_back_whole(self):
         pane = self.start(80, 30, job_control=True)
@@ -254,7 +297,9 @@ class Endings(PaneTest):
     def test_a_vanished_terminal_ends_the_program(self):
         master, slave = os.openpty()
         fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 30, 80, 0, 0))
-        env = dict(os.environ, TERM="tmux-256color", LC_ALL="C.UTF-8")
+        state = tempfile.mkdtemp(prefix="vt-e2e-state-")
+        self.addCleanup(shutil.rmtree, state, True)
+        env = dict(os.environ, TERM="tmux-256color", LC_ALL="C.UTF-8", XDG_STATE_HOME=state)
         # Not its controlling terminal, so no SIGHUP comes: the program sees
         # only that its input has failed.
         probe = subprocess.Popen([PROBE], stdin=slave, stdout=slave, stderr=slave, env=env)
@@ -281,7 +326,10 @@ class Endings(PaneTest):
         self.assertEqual(pane.wait_ended(), 5)  # RETURN's own status
         self.assertEqual(pane.read("stty_return"), pane.read("stty_before"))
         pane.wait(lambda: "RETURN STARTED" in pane.lines(), "RETURN's text")
+        # RETURN's stderr is the terminal again, not the game's log.
+        pane.wait(lambda: "RETURN ON STDERR" in pane.lines(), "RETURN's text on stderr")
         self.assert_restored(pane)
+        self.assert_own_shape_back(pane)
 
     def test_hand_over_to_nothing_ends_quietly(self):
         pane = self.start(80, 30, with_return=False)
@@ -323,6 +371,23 @@ class Fallbacks(PaneTest):
             cell = pane.cell(cells, 2 + bg, 1 + fg)
             self.assertEqual((cell.fg, cell.bg, cell.bold), want, (fg, bg))
 
+    def test_without_cursor_shapes_the_block_is_the_terminals_own(self):
+        # The Linux console: no Ss, but cvvis is its block and cnorm its usual cursor.
+        cvvis, cnorm = b"\x1b[?25h\x1b[?8c", b"\x1b[?25h\x1b[?0c"
+        pane = self.start(80, 30, term="linux")
+        pane.wait_ready()
+        pane.wait(lambda: cvvis in pane.output_bytes(), "the block cursor")
+        pane.send("c")
+        pane.wait_echo("99", 1)
+        pane.send("c")
+        pane.wait_echo("99", 2)
+        pane.wait(lambda: pane.output_bytes().count(cvvis) == 2, "the block once more")
+        pane.send("q")
+        self.assertEqual(pane.wait_ended(), 0)
+        output = pane.output_bytes()
+        self.assertGreater(output.rfind(cnorm), output.rfind(cvvis))
+        self.assertIsNone(re.search(rb"\x1b\[[0-9]* q", output))
+
     def test_sixteen_colours_in_ansi_order(self):
         if not have_terminfo("xterm-16color"):
             self.skipTest("no terminfo entry xterm-16color (package ncurses-term)")
@@ -332,6 +397,76 @@ class Fallbacks(PaneTest):
         for fg, bg, want in [(12, 1, (9, 4)), (6, 0, (3, 0)), (1, 4, (4, 1)), (14, 9, (11, 12))]:
             cell = pane.cell(cells, 2 + bg, 1 + fg)
             self.assertEqual((cell.fg, cell.bg, cell.bold), want + (False,), (fg, bg))
+
+
+# An ALSA configuration that fails the way a machine without a sound card
+# does, with a dozen lines on stderr, whatever cards this machine has.
+BROKEN_ALSA_CONFIG = 'pcm.!default { type hw card { @func card_inum card "vt_no_such_card" } }\n'
+
+
+def sound_through_alsa():
+    """Whether the probe plays through SDL, and SDL can reach ALSA."""
+    linked = subprocess.run(["ldd", PROBE], stdout=subprocess.PIPE,
+                            stderr=subprocess.DEVNULL).stdout
+    return b"libSDL2" in linked and ctypes.util.find_library("asound") is not None
+
+
+class ConfigFeeder:
+    """A FIFO that hands the audio library its configuration late, each time
+    it is read: an audio device that takes its time to fail, as one does on
+    a loaded machine."""
+
+    def __init__(self, path, delay):
+        self.path = path
+        self.done = False
+        os.mkfifo(path)
+        self.thread = threading.Thread(target=self.feed, args=(delay,), daemon=True)
+        self.thread.start()
+
+    def feed(self, delay):
+        time.sleep(delay)
+        while not self.done:
+            with open(self.path, "w") as fifo:  # waits for a reader
+                if not self.done:
+                    fifo.write(BROKEN_ALSA_CONFIG)
+            time.sleep(0.02)
+
+    def close(self):
+        self.done = True
+        # A writer still waiting for a reader is let go.
+        os.close(os.open(self.path, os.O_RDONLY | os.O_NONBLOCK))
+        self.thread.join(WAIT_SECONDS)
+
+
+class LibraryOutput(PaneTest):
+    def test_what_the_audio_library_prints_goes_to_the_log_and_not_the_screen(self):
+        if not sound_through_alsa():
+            self.skipTest("no ALSA library to print")
+        fifo = "/tmp/vt-e2e-alsa-%d.conf" % os.getpid()
+        pane = self.start(80, 30, env={"SDL_AUDIODRIVER": "alsa", "ALSA_CONFIG_PATH": fifo})
+        # Half a second: far longer than start-up waits for the device.
+        feeder = ConfigFeeder(fifo, 0.5)
+        self.addCleanup(lambda: os.remove(fifo))
+        self.addCleanup(feeder.close)
+        pane.wait_ready()
+        complaint = "cannot find card 'vt_no_such_card'"
+        pane.wait(lambda: complaint in (pane.library_log() or "") or
+                  any(complaint in line for line in pane.lines(joined=True)),
+                  "the audio library's complaint")
+        # The device failed: beeps are the bell now, and the screen is the probe's alone.
+        pane.send("b")
+        pane.wait(lambda: pane.bells() == 2, "two bells")
+        pane.wait_echo("98", 1)
+        lines = pane.lines()
+        self.assertNotIn(b"ALSA", pane.output_bytes())
+        self.assertTrue(all(line[:20].strip() == "" and line[60:].strip() == ""
+                            for line in lines[:30]), "\n".join(lines))
+        self.assertEqual(pane.row_text(1, lines).rstrip(), "MOVED UP")
+        self.assertEqual(pane.row_text(25, lines).rstrip(), "ROW 25 STAYS")
+        self.assertIn("ALSA lib", pane.library_log())
+        pane.send("q")
+        self.assertEqual(pane.wait_ended(), 0)
+        self.assert_restored(pane)
 
 
 def cpu_seconds(pid):

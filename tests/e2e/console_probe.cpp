@@ -3,9 +3,10 @@
 // as its codes, so that tests in a real terminal can check what arrives.
 //
 // Keys with a job besides the echo: q quits, b beeps twice, c shows or hides
-// the cursor, x hands over to RETURN.
+// the cursor, x hands over to RETURN. Started with --mute, it makes no sound.
 #include <algorithm>
 #include <string>
+#include <string_view>
 
 #include "terminal/terminal_console.hpp"
 
@@ -72,8 +73,8 @@ void echo(Console& con, const Key& key, long count) {
 
 }  // namespace
 
-int main() {
-  TerminalConsole con;
+int main(int argc, char** argv) {
+  TerminalConsole con(argc > 1 && std::string_view(argv[1]) == "--mute");
   con.set_text_mode();
   draw_scroll(con);
   draw_grids(con);

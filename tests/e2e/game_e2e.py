@@ -396,6 +396,13 @@ class Session(GameTest):
         for number, letters in enumerate(typed, 1):
             self.assertIsNone(pane.enter_guess(1, number, letters))
         pane.type_letters(1, 4, "E")
+        # Ctrl-J is a control key like the others, not Enter: a bell, and the
+        # guess stays open.
+        pane.send("C-j")
+        bells += 1
+        self.expect_bells(pane, bells)
+        pane.wait_key_wait()
+        self.assertTrue(pane.cursor_at(guess_row(1, 4), slot_column(1, 1)))
         pane.send("Escape")
         message = pane.wait_end(1)
         self.assertTrue(message.startswith("THE ANSWER WAS: "), message)

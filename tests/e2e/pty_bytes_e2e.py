@@ -15,6 +15,7 @@ import os
 import pty
 import random
 import select
+import shutil
 import signal
 import struct
 import sys
@@ -36,8 +37,11 @@ class Game:
     """The game on a pty of 80 x 25, with no RETURN on its PATH."""
 
     def __init__(self):
-        env = dict(os.environ, TERM="xterm-256color", LC_ALL="C.UTF-8",
-                   PATH=tempfile.mkdtemp(prefix="vt-pty-"), SDL_AUDIODRIVER="dummy")
+        # Its own PATH, with no RETURN on it, and its own state folder for
+        # the log of what its libraries print.
+        self.dir = tempfile.mkdtemp(prefix="vt-pty-")
+        env = dict(os.environ, TERM="xterm-256color", LC_ALL="C.UTF-8", PATH=self.dir,
+                   XDG_STATE_HOME=os.path.join(self.dir, "state"), SDL_AUDIODRIVER="dummy")
         env.pop("ESCDELAY", None)
         pid, fd = pty.fork()
         if pid == 0:
@@ -89,6 +93,7 @@ class Game:
             os.kill(self.pid, signal.SIGKILL)
             os.waitpid(self.pid, 0)
         os.close(self.fd)
+        shutil.rmtree(self.dir, ignore_errors=True)
 
 
 class BrokenBytes(unittest.TestCase):

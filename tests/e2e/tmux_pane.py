@@ -115,13 +115,17 @@ class Pane:
     program: the executable; args: its arguments; term: TERM for it, "" to
     unset it; stdin: a redirection of its input (e.g. "< /dev/null");
     with_return: a RETURN program of the test's own on PATH; job_control:
-    start it as a job of an interactive shell, which can stop and resume it.
+    start it as a job of an interactive shell, which can stop and resume it;
+    env: further variables for it (SDL_AUDIODRIVER for sound). Its state
+    folder (XDG_STATE_HOME, where the log of what its libraries print goes)
+    is the test's own.
     """
 
     serial = itertools.count()
 
     def __init__(self, program, args=(), width=80, height=30, locale="C.UTF-8", term=None,
-                 with_return=True, job_control=False, stdin="", marker="PROGRAM ENDED"):
+                 with_return=True, job_control=False, stdin="", marker="PROGRAM ENDED",
+                 env=None):
         self.dir = tempfile.mkdtemp(prefix="vt-e2e-")
         self.socket = "vt-e2e-%d-%d" % (os.getpid(), next(Pane.serial))
         self.conf = self.path("tmux.conf")
@@ -140,19 +144,23 @@ class Pane:
         os.mkdir(bin_dir)
         if with_return:
             self.write_script(os.path.join(bin_dir, "RETURN"), "stty -g > %s\necho RETURN STARTED\n"
-                              "exit 5\n" % self.path("stty_return"))
-        env = "export LC_ALL=%s\n" % locale
+                              "echo RETURN ON STDERR >&2\nexit 5\n" % self.path("stty_return"))
+        # No audio driver by that name: beeps are the terminal bell, which the
+        # tests count, whatever sound this machine has.
+        variables = dict({"SDL_AUDIODRIVER": "vt-no-such-driver"}, **(env or {}), LC_ALL=locale,
+                         XDG_STATE_HOME=self.path("state"))
+        exports = "".join("export %s='%s'\n" % item for item in sorted(variables.items()))
         if term == "":
-            env += "unset TERM\n"
+            exports += "unset TERM\n"
         elif term:
-            env += "export TERM=%s\n" % term
+            exports += "export TERM=%s\n" % term
         # The program's pid: the inner shell writes its own and becomes the program.
         start_program = ("sh -c 'echo $$ > \"$0.part\" && mv \"$0.part\" \"$0\"; exec \"$@\"' "
                          "{pid} {program} {args} {stdin}").format(
                              pid=self.path("pid"), program=program, args=" ".join(args),
                              stdin=stdin)
         if job_control:
-            self.start_job(env, bin_dir, start_program, width, height)
+            self.start_job(exports, bin_dir, start_program, width, height)
             return
         self.script = self.path("run.sh")
         self.write_script(self.script, (
@@ -167,7 +175,7 @@ class Pane:
             "echo $status > {status}.part && mv {status}.part {status}\n"
             "echo {marker}\n"
             "exec sleep 600\n").format(
-                go=self.path("go"), before=self.path("stty_before"), env=env, bin=bin_dir,
+                go=self.path("go"), before=self.path("stty_before"), env=exports, bin=bin_dir,
                 start=start_program, status=self.path("status"), after=self.path("stty_after"),
                 marker=marker))
         self.tmux("new-session", "-d", "-s", "vt", "-x", str(width), "-y", str(height),
@@ -198,6 +206,14 @@ class Pane:
 
     def path(self, name):
         return os.path.join(self.dir, name)
+
+    def library_log(self):
+        """What the program's libraries printed, as it kept it; None without a log."""
+        try:
+            with open(self.path("state/vexilar-tirven/stderr.log"), "rb") as f:
+                return f.read().decode("utf-8", "replace")
+        except FileNotFoundError:
+            return None
 
     @staticmethod
     def write_script(path, body):

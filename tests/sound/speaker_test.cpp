@@ -26,6 +26,7 @@
 #include <unistd.h>
 
 #include "sound/speaker.hpp"
+#include "sound/stderr_log.hpp"
 
 // A stalled device stays with SDL until the program ends (SDL cannot close
 // it), so what SDL holds for it is never freed; the leak checker is told,
@@ -367,34 +368,40 @@ class CaughtStderr {
   std::string caught_;
 };
 
-TEST_F(SpeakerEnvironment, OpeningAndClosingTheDevicePrintNothing) {
-  // The disk driver announces itself on stderr when it opens; the player must
-  // not see it, neither at start-up nor when the device is taken again.
-  use_disk_driver(file_.string());
-  const std::filesystem::path caught = file_.string() + ".stderr";
-  std::optional<Speaker> speaker;
-  {
-    CaughtStderr start_up(caught);
-    speaker.emplace(0.3);
-    const bool open_at_start = speaker->device_open();
-    // An opening that outlasts start-up's wait is no longer silenced, so that
-    // the terminal's own errors reach the player.
-    if (open_at_start) {
-      EXPECT_EQ(start_up.text(), "");
-    }
-  }
-#ifdef VT_HAVE_SDL2
-  ASSERT_TRUE(opened(*speaker));
-  CaughtStderr later(caught);
-  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (speaker->device_open() && std::chrono::steady_clock::now() < give_up) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  EXPECT_TRUE(play_when_ready(*speaker, 800, tick_seconds));  // opens the device again
-  speaker.reset();
-  std::fputs("stderr is back", stderr);
-  EXPECT_EQ(later.text(), "stderr is back");
+// How often text occurs in a string.
+int occurrences(const std::string& text, const std::string& word) {
+  int n = 0;
+  for (auto at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) ++n;
+  return n;
+}
+
+TEST_F(SpeakerEnvironment, WhatTheDeviceSaysWhenItOpensGoesToTheLogNotTheScreen) {
+#ifndef VT_HAVE_SDL2
+  GTEST_SKIP() << "built without SDL2: there is no audio device to speak";
 #endif
+  // The disk driver announces itself on stderr each time it opens: at
+  // start-up on the speaker's own thread, and again after a silence.
+  use_disk_driver(file_.string());
+  const std::filesystem::path log = file_.string() + ".log";
+  CaughtStderr screen(file_.string() + ".stderr");
+  {
+    StderrLog library_log(log.string());
+    library_log.start();
+    Speaker speaker(0.3);
+    ASSERT_TRUE(opened(speaker));
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (speaker.device_open() && std::chrono::steady_clock::now() < give_up) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_FALSE(speaker.device_open());
+    EXPECT_TRUE(play_when_ready(speaker, 800, tick_seconds));  // opens the device again
+  }
+  std::fputs("stderr is back", stderr);
+  EXPECT_EQ(screen.text(), "stderr is back");
+  std::ifstream in(log);
+  const std::string logged{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  EXPECT_EQ(occurrences(logged, "using the SDL disk"), 2) << logged;
+  std::filesystem::remove(log);
 }
 
 TEST_F(SpeakerEnvironment, WithoutADeviceOrOverSshPlayAnswersFalseWithoutWaiting) {

@@ -56,10 +56,12 @@ TEST(KeyDecoder, TerminalByteSequencesBecomeOnePcKeyEach) {
       {"\x1b[24~", {ext(134)}},
       {"\x1b[[A", {ext(59)}},
       {"\x1b[[E", {ext(63)}},
-      // Enter, Backspace, Tab, Shift+Tab and the control keys.
+      // Enter and keypad Enter, Backspace, Tab, Shift+Tab and the control
+      // keys; Ctrl-J (a line feed) is a control key, not Enter.
       {"\r", {ch(13)}},
-      {"\n", {ch(13)}},
       {"\x1bOM", {ch(13)}},
+      {"\n", {ch(10)}},
+      {"\r\n", {ch(13), ch(10)}},
       {"\x7f", {ch(8)}},
       {"\b", {ch(8)}},
       {"\t", {ch(9)}},
