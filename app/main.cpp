@@ -41,8 +41,7 @@ int play(Edition edition, bool mute) {
     return 1;
 #endif
   }
-  static_cast<void>(mute);
-  TerminalConsole con;
+  TerminalConsole con(mute);
   run_program(con);
   return 0;
 }
