@@ -78,7 +78,7 @@ SDL_Point window_size() {
   }
   int height = std::min(preferred_height, static_cast<int>(usable.h * display_share));
   height = std::min(height, static_cast<int>(usable.w * display_share) * 3 / 4);
-  return {height * 4 / 3, height};
+  return {(height * 4 + 1) / 3, height};
 }
 
 int milliseconds_between(std::chrono::steady_clock::time_point from,
