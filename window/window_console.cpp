@@ -119,6 +119,14 @@ void WindowConsole::open_window() {
   // SDL must not take Ctrl-C and SIGTERM: the game ends on them itself.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  // SDL's own software renderer onto the window's own framebuffer: a 360 x
+  // 400 picture scaled a few times a second needs no graphics card, and
+  // OpenGL where the processor rasterises (Xvfb, a virtual machine) costs a
+  // pool of threads and 70 MB; SDL would even open a hidden OpenGL window to
+  // find out. A player can still choose with SDL_RENDER_DRIVER and
+  // SDL_FRAMEBUFFER_ACCELERATION.
+  SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_DEFAULT);
+  SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
   // A game left at its menu should not keep the display awake.
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   // Only the video: a joystick or sensor subsystem makes SDL poll all the time.
@@ -261,9 +269,10 @@ void WindowConsole::show_picture() {
   }
   if (dirty_first_ <= dirty_last_) {
     const SDL_Rect rows{0, dirty_first_, picture_width, dirty_last_ - dirty_first_ + 1};
-    SDL_UpdateTexture(texture_, &rows,
-                      &picture_.pixels[static_cast<std::size_t>(dirty_first_ * picture_width)],
-                      picture_width * static_cast<int>(sizeof(std::uint32_t)));
+    SDL_UpdateTexture(
+        texture_, &rows,
+        &picture_.pixels[static_cast<std::size_t>(dirty_first_) * std::size_t{picture_width}],
+        picture_width * static_cast<int>(sizeof(std::uint32_t)));
     dirty_first_ = picture_height;
     dirty_last_ = -1;
   }

@@ -138,7 +138,7 @@ class Display:
 
 
 class Game:
-    def __init__(self, display, game, wm_close):
+    def __init__(self, display, game, wm_close, focus=True):
         self.display = display
         self.wm_close = wm_close
         self.bin_dir = tempfile.mkdtemp(prefix="vt-window-e2e-")
@@ -152,12 +152,17 @@ class Game:
         self.proc = subprocess.Popen([game, "--window"], env=env, stdin=subprocess.DEVNULL,
                                      stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
         self.window = self.find_window()
+        if focus:
+            self.focus()
+
+    def focus(self):
         self.display.run("xdotool", "windowfocus", "--sync", self.window)
 
     def find_window(self):
         deadline = time.time() + TIMEOUT
         while time.time() < deadline:
-            check(self.proc.poll() is None, "the game ended at start: %s" % self.stderr())
+            if self.proc.poll() is not None:
+                raise Failure("the game ended at start: %s" % self.stderr())
             tree = self.display.run("xwininfo", "-root", "-tree").stdout
             for line in tree.splitlines():
                 m = re.match(r'\s*(0x[0-9a-f]+) "VEXILAR TIRVEN": .*?(\d+)x(\d+)', line)

@@ -2,10 +2,10 @@
 // the picture and the window's pixels read back.
 #include <gtest/gtest.h>
 
-#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <functional>
 #include <set>
@@ -85,8 +85,10 @@ std::set<std::uint32_t> cell_colours(const Picture& p, int row, int col) {
 // The same place in the window's pixels, through the 4:3 fit.
 std::uint32_t window_cell_centre(const Picture& window, int row, int col) {
   const Viewport fit = fit_picture(window.width, window.height);
-  const double x = ((col - 1) * cell_width + cell_width / 2 + 0.5) * fit.width / picture_width;
-  const double y = ((row - 1) * cell_height + cell_height / 2 + 0.5) * fit.height / picture_height;
+  const int px = (col - 1) * cell_width + cell_width / 2;
+  const int py = (row - 1) * cell_height + cell_height / 2;
+  const double x = (px + 0.5) * fit.width / picture_width;
+  const double y = (py + 0.5) * fit.height / picture_height;
   return window.at(fit.x + static_cast<int>(x), fit.y + static_cast<int>(y));
 }
 
