@@ -1,0 +1,439 @@
+#!/usr/bin/env python3
+"""End-to-end tests of the game in a window, on an X server of their own.
+
+Each group starts Xvfb (it picks a free display itself), runs the game with
+--window, finds its window in `xwininfo -root -tree`, gives it the focus and
+types with `xdotool`, and reads the window's pixels with `xwd`, whose file
+format is parsed here. Every wait is for a state of the pixels.
+
+Usage: window_e2e.py --game PATH --wm-close PATH GROUP
+Exit status 77 when Xvfb, xdotool, xwd or xwininfo is missing.
+"""
+
+import argparse
+import os
+import re
+import shutil
+import signal
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+
+CELL_W, CELL_H = 9, 16
+PICTURE_W, PICTURE_H = 360, 400
+PALETTE = [
+    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
+]
+TIMEOUT = 10.0
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+# --- the XWD format ---------------------------------------------------------
+
+class Image:
+    """Pixels of a window as 0xRRGGBB, from an XWD file."""
+
+    def __init__(self, data):
+        fields = struct.unpack(">25I", data[:100])
+        (header_size, _version, pixmap_format, _depth, width, height, _xoffset,
+         byte_order, _unit, _bit_order, _pad, bits_per_pixel, bytes_per_line,
+         _visual, red_mask, green_mask, blue_mask, _bits_rgb, _cmap_entries,
+         ncolors) = fields[:20]
+        check(pixmap_format == 2, "xwd: not a ZPixmap")
+        check(bits_per_pixel == 32, "xwd: %d bits a pixel, not 32" % bits_per_pixel)
+        self.width, self.height = width, height
+        self.stride = bytes_per_line
+        self.data = data[header_size + 12 * ncolors:]
+        self.little = byte_order == 0
+        self.shifts = [(m, (m & -m).bit_length() - 1) for m in (red_mask, green_mask, blue_mask)]
+
+    def at(self, x, y):
+        offset = y * self.stride + 4 * x
+        word = int.from_bytes(self.data[offset:offset + 4], "little" if self.little else "big")
+        r, g, b = [((word & m) >> s) & 0xFF for m, s in self.shifts]
+        return (r << 16) | (g << 8) | b
+
+    def colours(self, step=1):
+        found = set()
+        for y in range(0, self.height, step):
+            for x in range(0, self.width, step):
+                found.add(self.at(x, y))
+        return found
+
+
+def fit(width, height):
+    """The largest 4:3 rectangle in width x height, centred: x, y, w, h."""
+    if 3 * width >= 4 * height:
+        h = height
+        w = min(width, (8 * height + 3) // 6)
+    else:
+        w = width
+        h = min(height, (6 * width + 4) // 8)
+    return (width - w) // 2, (height - h) // 2, w, h
+
+
+def cell_pixels(image, row, col):
+    """The 9 x 16 source pixels of cell (row, col), each read at its centre
+    in the window through the 4:3 fit."""
+    fx, fy, fw, fh = fit(image.width, image.height)
+    out = []
+    for y in range(CELL_H):
+        py = (row - 1) * CELL_H + y
+        wy = fy + int((py + 0.5) * fh / PICTURE_H)
+        line = []
+        for x in range(CELL_W):
+            px = (col - 1) * CELL_W + x
+            line.append(image.at(fx + int((px + 0.5) * fw / PICTURE_W), wy))
+        out.append(tuple(line))
+    return tuple(out)
+
+
+def cell_colours(image, row, col):
+    return {p for line in cell_pixels(image, row, col) for p in line}
+
+
+def glyph_mask(image, row, col, fg):
+    return tuple(tuple(p == fg for p in line) for line in cell_pixels(image, row, col))
+
+
+# --- the X server and the game -------------------------------------------
+
+class Display:
+    def __init__(self):
+        read_end, write_end = os.pipe()
+        self.server = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
+             "-nolisten", "tcp"],
+            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        number = b""
+        while not number.endswith(b"\n"):
+            chunk = os.read(read_end, 16)
+            if not chunk:
+                raise Failure("Xvfb did not start")
+            number += chunk
+        os.close(read_end)
+        self.name = ":" + number.decode().strip()
+        self.env = dict(os.environ, DISPLAY=self.name)
+        self.env.pop("WAYLAND_DISPLAY", None)
+
+    def run(self, *args):
+        return subprocess.run(list(args), env=self.env, capture_output=True, text=True,
+                              check=False)
+
+    def close(self):
+        self.server.terminate()
+        self.server.wait()
+
+
+class Game:
+    def __init__(self, display, game, wm_close, focus=True):
+        self.display = display
+        self.wm_close = wm_close
+        self.bin_dir = tempfile.mkdtemp(prefix="vt-window-e2e-")
+        self.marker = os.path.join(self.bin_dir, "returned")
+        with open(os.path.join(self.bin_dir, "RETURN"), "w") as f:
+            f.write("#!/bin/sh\necho RETURN > '%s'\n" % self.marker)
+        os.chmod(os.path.join(self.bin_dir, "RETURN"), 0o755)
+        env = dict(display.env)
+        env["PATH"] = self.bin_dir + ":" + env.get("PATH", "/usr/bin:/bin")
+        env["SDL_AUDIODRIVER"] = "dummy"
+        self.proc = subprocess.Popen([game, "--window"], env=env, stdin=subprocess.DEVNULL,
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        self.window = self.find_window()
+        if focus:
+            self.focus()
+
+    def focus(self):
+        self.display.run("xdotool", "windowfocus", "--sync", self.window)
+
+    def find_window(self):
+        deadline = time.time() + TIMEOUT
+        while time.time() < deadline:
+            if self.proc.poll() is not None:
+                raise Failure("the game ended at start: %s" % self.stderr())
+            tree = self.display.run("xwininfo", "-root", "-tree").stdout
+            for line in tree.splitlines():
+                m = re.match(r'\s*(0x[0-9a-f]+) "VEXILAR TIRVEN": .*?(\d+)x(\d+)', line)
+                if m and int(m.group(2)) > 100:
+                    return m.group(1)
+            time.sleep(0.02)
+        raise Failure("no window named VEXILAR TIRVEN appeared")
+
+    def stderr(self):
+        try:
+            return self.proc.communicate(timeout=1)[1].decode(errors="replace")
+        except subprocess.TimeoutExpired:
+            return ""
+
+    def capture(self):
+        out = subprocess.run(["xwd", "-id", self.window, "-silent"], env=self.display.env,
+                             capture_output=True, check=False)
+        check(out.returncode == 0, "xwd failed: %s" % out.stderr.decode(errors="replace"))
+        return Image(out.stdout)
+
+    def wait_for(self, what, predicate, seconds=TIMEOUT, keep=False):
+        deadline = time.time() + seconds
+        image = None
+        while time.time() < deadline:
+            check(self.proc.poll() is None, "the game ended while waiting for %s" % what)
+            image = self.capture()
+            if predicate(image):
+                return image
+            time.sleep(0.01)
+        if not keep:
+            save_png(image, os.path.join(tempfile.gettempdir(), "window_e2e_failure.png"))
+        raise Failure("timed out waiting for " + what)
+
+    def key(self, *names):
+        self.display.run("xdotool", "key", "--delay", "30", *names)
+
+    def wait_exit(self, seconds=5):
+        try:
+            return self.proc.wait(timeout=seconds)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+            raise Failure("the game did not end within %s s" % seconds)
+
+    def close(self):
+        if self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.wait()
+        shutil.rmtree(self.bin_dir, ignore_errors=True)
+
+
+def save_png(image, path):
+    """Writes an image as an RGB PNG, for a person to look at."""
+    import zlib
+    if image is None:
+        return
+    raw = bytearray()
+    for y in range(image.height):
+        raw.append(0)
+        for x in range(image.width):
+            raw += image.at(x, y).to_bytes(3, "big")
+
+    def chunk(kind, body):
+        return (struct.pack(">I", len(body)) + kind + body +
+                struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF))
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n")
+        f.write(chunk(b"IHDR", struct.pack(">IIBBBBB", image.width, image.height, 8, 2, 0, 0, 0)))
+        f.write(chunk(b"IDAT", zlib.compress(bytes(raw), 6)))
+        f.write(chunk(b"IEND", b""))
+
+
+# --- screen states -----------------------------------------------------------
+
+BLACK, BLUE, RED = PALETTE[0], PALETTE[1], PALETTE[4]
+LIGHT_BLUE, LIGHT_GREEN, LIGHT_CYAN, YELLOW, WHITE = (PALETTE[9], PALETTE[10], PALETTE[11],
+                                                      PALETTE[14], PALETTE[15])
+
+
+def is_attract(image):
+    # " Press Something " in 1 on 15 on row 23, columns 12 to 28.
+    return cell_colours(image, 23, 12) == {WHITE} and BLUE in cell_colours(image, 23, 14)
+
+
+def is_menu(image):
+    # The key boxes white on red, the "=" lines light green, the item texts
+    # light cyan; "SELECT ONE:" light green on row 19.
+    return (cell_colours(image, 8, 12) == {RED} and cell_colours(image, 16, 13) == {RED, WHITE}
+            and cell_colours(image, 4, 6) == {BLACK, LIGHT_GREEN}
+            and cell_colours(image, 8, 17) == {BLACK, LIGHT_CYAN}
+            and cell_colours(image, 19, 15) == {BLACK, LIGHT_GREEN})
+
+
+def is_level1_board(image):
+    # The title "V-E-X-I-L-A-R  T-I-R-V-E-N" in 11 on 1 on row 4, columns 8 to 33.
+    return cell_colours(image, 4, 8) == {BLUE, LIGHT_CYAN} and \
+        cell_colours(image, 4, 18) == {BLUE, LIGHT_CYAN}
+
+
+def menu_checks(image):
+    """The main menu's cells in their colours, and nothing but the 16 colours."""
+    for rows, col, colours in [
+            ((4, 6, 18, 20), 6, {BLACK, LIGHT_GREEN}),     # the "=" lines
+            ((4, 6, 18, 20), 35, {BLACK, LIGHT_GREEN}),
+            ((7, 9, 11, 13, 15), 12, {BLACK, RED}),        # the red label bars
+            ((8, 10, 12, 14, 16), 12, {RED}),              # the key boxes' spaces
+            ((8, 10, 12, 14, 16), 13, {RED, WHITE}),       # their letters
+            ((8, 10, 12, 14, 16), 17, {BLACK, LIGHT_CYAN}),  # the item texts
+            ((1, 2, 3, 21, 22, 23, 24, 25), 20, {BLACK})]:  # empty rows
+        for row in rows:
+            got = cell_colours(image, row, col)
+            check(got == colours, "menu cell (%d, %d): %s, not %s" % (
+                row, col, sorted(hex(c) for c in got), sorted(hex(c) for c in colours)))
+    for col in range(15, 26):  # "SELECT ONE:" but its space
+        if col != 21:
+            check(cell_colours(image, 19, col) == {BLACK, LIGHT_GREEN}, "row 19, col %d" % col)
+    stray = image.colours(step=3) - set(PALETTE)
+    check(not stray, "colours outside the palette (a blend): %s" % sorted(hex(c) for c in stray)[:8])
+
+
+def wait_menu_waiting(game):
+    """The menu waiting for a key: its cursor lit at row 19, column 27."""
+    return game.wait_for("the menu waiting", lambda im: is_menu(im) and
+                         cell_colours(im, 19, 27) == {LIGHT_GREEN})
+
+
+def to_menu(game):
+    game.wait_for("the attract screen", is_attract)
+    game.key("space")
+    return wait_menu_waiting(game)
+
+
+# --- the groups ----------------------------------------------------------------
+
+def group_menu(game, shots):
+    image = to_menu(game)
+    menu_checks(image)
+    fx, fy, fw, fh = fit(image.width, image.height)
+    check((image.width, image.height) == (1067, 800), "window %dx%d" % (image.width, image.height))
+    check((fw, fh) == (1067, 800), "picture %dx%d" % (fw, fh))
+    # The cursor blinks at row 19, column 27: lit in 10, then dark.
+    game.wait_for("the cursor dark", lambda im: cell_colours(im, 19, 27) == {BLACK})
+    # F11 toggles full screen and never reaches the menu, which would echo it.
+    game.key("F11")
+    game.key("F11")
+    game.wait_for("the window back at its size",
+                  lambda im: (im.width, im.height) == (1067, 800) and is_menu(im))
+    if shots:
+        save_png(game.capture(), os.path.join(shots, "window_main_menu.png"))
+
+
+def group_session(game, shots):
+    to_menu(game)
+    game.key("p")
+    board = game.wait_for("the level 1 board", is_level1_board)
+    # The first slot of the first guess row is row 8, column 13 at level 1.
+    before = cell_pixels(board, 8, 13)
+    game.key("a")
+    typed = game.wait_for("the letter in its slot", lambda im: cell_colours(im, 8, 13) ==
+                          {BLACK, LIGHT_BLUE} and cell_pixels(im, 8, 13) != before)
+    # The same glyph as the title's A (row 4, column 18), in light blue on black.
+    check(glyph_mask(typed, 8, 13, LIGHT_BLUE) == glyph_mask(typed, 4, 18, LIGHT_CYAN),
+          "the typed letter is not an A")
+    if shots:
+        save_png(typed, os.path.join(shots, "window_game.png"))
+    # The click is over when the cursor stands lit on the next slot (a key
+    # typed during it would be dropped).
+    game.wait_for("the cursor on the next slot", lambda im: len(cell_colours(im, 8, 15)) == 1
+                  and cell_colours(im, 8, 15) != {BLACK})
+    game.key("Escape")
+    # The end of the game waits for a key under its message box.
+    # The end of the game: the message box (7 on 0) over the label block
+    # (0 on 7) from column 9.
+    game.wait_for("the end of the game", lambda im: cell_colours(im, 18, 9) == {BLACK})
+    # Keys typed during the losing tone are dropped, and the tone cannot be
+    # seen: a key goes again at every look until the menu is back.
+    deadline = time.time() + TIMEOUT
+    while not is_menu(game.capture()):
+        check(time.time() < deadline, "the menu did not come back")
+        game.key("space")
+    # A space that reached the menu beeps and empties the keyboard: a Q
+    # typed meanwhile is lost, and goes again while the menu stays.
+    while True:
+        check(time.time() < deadline, "Q did not leave the menu")
+        wait_menu_waiting(game)
+        game.key("q")
+        try:
+            game.wait_for("the final score", lambda im: cell_colours(im, 1, 1) == {BLUE},
+                          seconds=1.5, keep=True)
+            break
+        except Failure:
+            pass
+    game.wait_for("the final score", lambda im: cell_colours(im, 1, 1) == {BLUE})
+    game.key("space")
+    status = game.wait_exit()
+    check(status == 0, "the hand-over ended with %s" % status)
+    check(os.path.exists(game.marker), "RETURN was not started")
+
+
+def group_resize(game, shots):
+    to_menu(game)
+    # xwd reads what is on the screen: the window goes to its corner, whole.
+    game.display.run("xdotool", "windowmove", "--sync", game.window, "0", "0")
+    for width, height in [(900, 450), (500, 700), (1200, 900)]:
+        game.display.run("xdotool", "windowsize", "--sync", game.window, str(width), str(height))
+        image = game.wait_for("the window at %dx%d" % (width, height),
+                              lambda im: (im.width, im.height) == (width, height) and is_menu(im))
+        menu_checks(image)
+        fx, fy, fw, fh = fit(width, height)
+        # Black bars outside the picture, where there are any.
+        if fx > 0:
+            check(image.at(fx // 2, height // 2) == BLACK and
+                  image.at(width - 1 - fx // 2, height // 2) == BLACK, "side bars")
+        if fy > 0:
+            check(image.at(width // 2, fy // 2) == BLACK and
+                  image.at(width // 2, height - 1 - fy // 2) == BLACK, "top and bottom bars")
+
+
+def group_close(game, shots):
+    to_menu(game)
+    out = subprocess.run([game.wm_close, game.window], env=game.display.env, check=False)
+    check(out.returncode == 0, "wm_close failed")
+    start = time.time()
+    status = game.wait_exit()
+    check(status == 0, "the close button ended the game with %s" % status)
+    check(time.time() - start < 1.0, "the close took %.2f s" % (time.time() - start))
+    check(not os.path.exists(game.marker), "RETURN was started")
+    tree = game.display.run("xwininfo", "-root", "-tree").stdout
+    check('"VEXILAR TIRVEN"' not in tree, "the window is still there")
+
+
+def group_signal(game, shots):
+    to_menu(game)
+    start = time.time()
+    game.proc.send_signal(signal.SIGTERM)
+    status = game.wait_exit()
+    check(status == 128 + signal.SIGTERM, "SIGTERM ended the game with %s" % status)
+    check(time.time() - start < 1.0, "the game took %.2f s to end" % (time.time() - start))
+
+
+GROUPS = {"Menu": group_menu, "Session": group_session, "Resize": group_resize,
+          "Close": group_close, "Signal": group_signal}
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--game", required=True)
+    parser.add_argument("--wm-close", required=True)
+    parser.add_argument("--shots", help="folder for PNG captures of the window")
+    parser.add_argument("group", choices=sorted(GROUPS))
+    args = parser.parse_args()
+    for tool in ("Xvfb", "xdotool", "xwd", "xwininfo"):
+        if shutil.which(tool) is None:
+            print("%s is missing: skipped" % tool)
+            return 77
+    display = Display()
+    game = None
+    try:
+        game = Game(display, os.path.abspath(args.game), os.path.abspath(args.wm_close))
+        GROUPS[args.group](game, args.shots)
+    except Failure as failure:
+        print("FAILED: %s" % failure)
+        if game is not None and game.proc.poll() is not None:
+            print(game.stderr())
+        return 1
+    finally:
+        if game is not None:
+            game.close()
+        display.close()
+    print("passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

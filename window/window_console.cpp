@@ -1,0 +1,468 @@
+#include "window/window_console.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// A frame shown in the middle of drawing is held this long, to be seen.
+constexpr auto frame_hold = 16ms;
+// The shortest rest of a poll that finds no key, and the longest: the
+// longer the screen stays unchanged, the longer the program sleeps.
+constexpr int shortest_rest_ms = 20;
+constexpr int longest_rest_ms = 1000;
+// The cursor is lit this long, then dark as long.
+constexpr int blink_ms = 250;
+// Keys taken and not yet read: more than a PC's keyboard buffer holds.
+constexpr std::size_t max_waiting_keys = 32;
+constexpr double beep_hz = 800;
+constexpr double beep_seconds = 0.25;
+constexpr double ticks_per_second = 18.2;
+// The window's size where the display has room for it (3:4 of it is the
+// PC's screen), and the share of a smaller display it takes.
+constexpr int preferred_width = 1067;
+constexpr int preferred_height = 800;
+constexpr double display_share = 0.9;
+
+// Signal state is shared with the handler, so it lives here, once.
+volatile std::sig_atomic_t pending_signal = 0;
+int wake_pipe[2] = {-1, -1};
+constexpr char stop_watch_byte = 'q';
+constexpr std::array<int, 4> stop_signals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+void on_stop_signal(int sig) {
+  pending_signal = sig;
+  const int saved = errno;
+  const char byte = 0;
+  if (wake_pipe[1] >= 0 && write(wake_pipe[1], &byte, 1) < 0) {
+  }
+  errno = saved;
+}
+
+void set_handler(int sig, void (*handler)(int)) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  sigaction(sig, &action, nullptr);
+}
+
+[[noreturn]] void fail(const std::string& message) {
+  std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, message.c_str());
+  if (SDL_WasInit(0) != 0) SDL_Quit();
+  std::exit(1);
+}
+
+bool set(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && *value != '\0';
+}
+
+// The window's first size: 1067 x 800 where it fits, else the largest 4:3
+// that takes a comfortable share of the display.
+SDL_Point window_size() {
+  SDL_Rect usable{};
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.w <= 0 || usable.h <= 0) {
+    return {preferred_width, preferred_height};
+  }
+  int height = std::min(preferred_height, static_cast<int>(usable.h * display_share));
+  height = std::min(height, static_cast<int>(usable.w * display_share) * 3 / 4);
+  return {(height * 4 + 1) / 3, height};
+}
+
+int milliseconds_between(std::chrono::steady_clock::time_point from,
+                         std::chrono::steady_clock::time_point to) {
+  return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(to - from).count());
+}
+
+}  // namespace
+
+bool window_display_available() {
+  return set("DISPLAY") || set("WAYLAND_DISPLAY") || set("SDL_VIDEODRIVER");
+}
+
+WindowConsole::WindowConsole(bool mute) : WindowConsole(WindowOptions{mute, {}, {}}) {}
+
+WindowConsole::WindowConsole(WindowOptions options) : options_(std::move(options)) {
+  if (!window_display_available()) {
+    fail("no display to open the window on: neither DISPLAY nor WAYLAND_DISPLAY is set");
+  }
+  std::string error;
+  std::optional<GlyphFont> font =
+      load_glyph_font(find_glyph_font_file(), cell_width, cell_height, error);
+  if (!font) fail("cannot load the PC text font (package fonts-pc): " + error);
+  font_ = std::move(*font);
+  picture_ = blank_picture();
+  open_window();
+  if (!options_.mute) speaker_.emplace();
+
+  start_signal_watch();
+  screen_.set_frame_client(this);
+  last_change_ = blink_start_ = Clock::now();
+  show_picture();
+}
+
+WindowConsole::~WindowConsole() { close_window(); }
+
+void WindowConsole::open_window() {
+  // SDL must not take Ctrl-C and SIGTERM: the game ends on them itself.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  // SDL's own software renderer onto the window's own framebuffer: a 360 x
+  // 400 picture scaled a few times a second needs no graphics card, and
+  // OpenGL where the processor rasterises (Xvfb, a virtual machine) costs a
+  // pool of threads and 70 MB; SDL would even open a hidden OpenGL window to
+  // find out. A player can still choose with SDL_RENDER_DRIVER and
+  // SDL_FRAMEBUFFER_ACCELERATION.
+  SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_DEFAULT);
+  SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+  // A game left at its menu should not keep the display awake.
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  // Only the video: a joystick or sensor subsystem makes SDL poll all the time.
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    fail(std::string("cannot open a window on the display: ") + SDL_GetError());
+  }
+  const SDL_Point size = window_size();
+  window_ = SDL_CreateWindow("VEXILAR TIRVEN", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                             size.x, size.y, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (window_ == nullptr) fail(std::string("cannot open a window: ") + SDL_GetError());
+  renderer_ = SDL_CreateRenderer(window_, -1, 0);
+  if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  if (renderer_ == nullptr) fail(std::string("cannot draw in the window: ") + SDL_GetError());
+  texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                               picture_width, picture_height);
+  if (texture_ == nullptr) fail(std::string("cannot draw in the window: ") + SDL_GetError());
+  SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
+  dirty_first_ = 0;
+  dirty_last_ = picture_height - 1;
+
+  // The mouse means nothing to the game; its events would only wake it.
+  for (const Uint32 type :
+       {SDL_MOUSEMOTION, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP, SDL_MOUSEWHEEL, SDL_FINGERDOWN,
+        SDL_FINGERUP, SDL_FINGERMOTION, SDL_KEYMAPCHANGED, SDL_TEXTEDITING}) {
+    SDL_EventState(type, SDL_IGNORE);
+  }
+  SDL_StartTextInput();
+}
+
+void WindowConsole::close_window() {
+  stop_signal_watch();
+  speaker_.reset();
+  if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+  if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+  if (window_ != nullptr) SDL_DestroyWindow(window_);
+  texture_ = nullptr;
+  renderer_ = nullptr;
+  if (window_ != nullptr) SDL_Quit();
+  window_ = nullptr;
+}
+
+void WindowConsole::start_signal_watch() {
+  if (pipe2(wake_pipe, O_CLOEXEC) != 0) wake_pipe[0] = wake_pipe[1] = -1;
+  for (const int sig : stop_signals) set_handler(sig, on_stop_signal);
+  if (wake_pipe[0] < 0) return;
+  // The handler may only write to the pipe; this thread turns the byte into
+  // an event, which wakes the window's wait.
+  signal_watch_ = std::thread([fd = wake_pipe[0]] {
+    for (;;) {
+      char byte = 0;
+      const ssize_t n = read(fd, &byte, 1);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0 || byte == stop_watch_byte) return;
+      SDL_Event event{};
+      event.type = SDL_USEREVENT;
+      SDL_PushEvent(&event);
+    }
+  });
+}
+
+void WindowConsole::stop_signal_watch() {
+  for (const int sig : stop_signals) set_handler(sig, SIG_DFL);
+  if (signal_watch_.joinable()) {
+    const char byte = stop_watch_byte;
+    if (write(wake_pipe[1], &byte, 1) < 0) {
+    }
+    signal_watch_.join();
+  }
+  for (int& fd : wake_pipe) {
+    if (fd >= 0) close(fd);
+    fd = -1;
+  }
+}
+
+void WindowConsole::check_signals() {
+  const int sig = pending_signal;
+  if (sig != 0) end_program(128 + sig);
+}
+
+void WindowConsole::end_program(int status) {
+  // Everything else (the sound thread, the display connection) ends with
+  // the process; waiting for any of it would only delay the end.
+  std::fflush(nullptr);
+  std::_Exit(status);
+}
+
+bool WindowConsole::cursor_lit(Clock::time_point now) const {
+  if (!screen_.cursor_visible()) return false;
+  return milliseconds_between(blink_start_, now) / blink_ms % 2 == 0;
+}
+
+int WindowConsole::until_blink(Clock::time_point now) const {
+  if (!screen_.cursor_visible()) return -1;
+  return blink_ms - milliseconds_between(blink_start_, now) % blink_ms;
+}
+
+bool WindowConsole::draw_changes() {
+  const Clock::time_point now = Clock::now();
+  const bool visible = screen_.cursor_visible();
+  // A cursor past the last column (after printing to the edge) stays on it.
+  const int row = visible ? screen_.cursor_row() : 0;
+  const int col = visible ? std::min(screen_.cursor_column(), screen_columns) : 0;
+  if (row != cursor_row_ || col != cursor_col_) {
+    // The blink starts afresh where the cursor arrives, so it is seen at once.
+    cursor_row_ = row;
+    cursor_col_ = col;
+    blink_start_ = now;
+  }
+  const bool lit = visible && cursor_lit(now);
+  const bool cursor_changed = lit != cursor_drawn_ || (lit && !shown_valid_);
+
+  bool changed = false;
+  for (int r = 1; r <= screen_rows; ++r) {
+    for (int c = 1; c <= screen_columns; ++c) {
+      const Cell& cell = screen_.cell(r, c);
+      Cell& shown = shown_[static_cast<std::size_t>(r - 1)][static_cast<std::size_t>(c - 1)];
+      const bool at_cursor = r == cursor_row_ && c == cursor_col_;
+      const bool at_old_cursor = r == drawn_row_ && c == drawn_col_;
+      const bool cursor_here_changed =
+          (at_cursor || at_old_cursor) &&
+          (cursor_changed || drawn_row_ != cursor_row_ || drawn_col_ != cursor_col_);
+      if (shown_valid_ && shown == cell && !cursor_here_changed) continue;
+      render_cell(picture_, font_, r, c, cell, at_cursor && lit);
+      shown = cell;
+      dirty_first_ = std::min(dirty_first_, (r - 1) * cell_height);
+      dirty_last_ = std::max(dirty_last_, r * cell_height - 1);
+      changed = true;
+    }
+  }
+  shown_valid_ = true;
+  cursor_drawn_ = lit;
+  drawn_row_ = lit ? cursor_row_ : 0;
+  drawn_col_ = lit ? cursor_col_ : 0;
+  return changed;
+}
+
+void WindowConsole::show_picture() {
+  if (!visible_ || (SDL_GetWindowFlags(window_) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN))) {
+    return;
+  }
+  if (dirty_first_ <= dirty_last_) {
+    const SDL_Rect rows{0, dirty_first_, picture_width, dirty_last_ - dirty_first_ + 1};
+    SDL_UpdateTexture(
+        texture_, &rows,
+        &picture_.pixels[static_cast<std::size_t>(dirty_first_) * std::size_t{picture_width}],
+        picture_width * static_cast<int>(sizeof(std::uint32_t)));
+    dirty_first_ = picture_height;
+    dirty_last_ = -1;
+  }
+  int width = 0;
+  int height = 0;
+  SDL_GetRendererOutputSize(renderer_, &width, &height);
+  const Viewport fit = fit_picture(width, height);
+  const SDL_Rect place{fit.x, fit.y, fit.width, fit.height};
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, SDL_ALPHA_OPAQUE);
+  SDL_RenderClear(renderer_);
+  SDL_RenderCopy(renderer_, texture_, nullptr, &place);
+  SDL_RenderPresent(renderer_);
+  redraw_ = false;
+}
+
+void WindowConsole::present() {
+  check_signals();
+  if (screen_.version() != presented_version_) last_change_ = Clock::now();
+  if (draw_changes() || redraw_) show_picture();
+  screen_.mark_shown();
+  presented_version_ = screen_.version();
+}
+
+void WindowConsole::show_frame() {
+  present();
+  rest(static_cast<int>(frame_hold.count()));
+}
+
+void WindowConsole::handle(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_QUIT:
+      end_program(0);
+    case SDL_WINDOWEVENT:
+      switch (event.window.event) {
+        case SDL_WINDOWEVENT_CLOSE:
+          end_program(0);
+        case SDL_WINDOWEVENT_HIDDEN:
+        case SDL_WINDOWEVENT_MINIMIZED:
+          visible_ = false;
+          break;
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+        case SDL_WINDOWEVENT_EXPOSED:
+          visible_ = true;
+          redraw_ = true;
+          break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+          redraw_ = true;
+          break;
+        default:
+          break;
+      }
+      break;
+    case SDL_KEYDOWN:
+    case SDL_TEXTINPUT: {
+      KeyTranslator::Result result = translator_.feed(event);
+      for (Key& key : result.keys) {
+        if (keys_.size() < max_waiting_keys) keys_.push_back(std::move(key));
+      }
+      if (result.full_screen) {
+        const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+        SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+        redraw_ = true;
+      }
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void WindowConsole::pump(Clock::time_point deadline, const std::function<bool()>& finished) {
+  for (;;) {
+    SDL_Event event;
+    while (SDL_PollEvent(&event) != 0) handle(event);
+    check_signals();
+    if (redraw_) show_picture();
+    if (finished && finished()) return;
+    const Clock::time_point now = Clock::now();
+    if (now >= deadline) return;
+    if (SDL_WaitEventTimeout(&event, std::max(1, milliseconds_between(now, deadline))) != 0) {
+      handle(event);
+    }
+  }
+}
+
+void WindowConsole::rest(int milliseconds) {
+  pump(Clock::now() + std::chrono::milliseconds(milliseconds), nullptr);
+}
+
+Key WindowConsole::take_arrived_key() {
+  if (keys_.empty()) pump(Clock::now(), nullptr);
+  if (keys_.empty()) return "";
+  Key key = std::move(keys_.front());
+  keys_.pop_front();
+  return key;
+}
+
+Key WindowConsole::read_key() {
+  present();
+  Key key = take_arrived_key();
+  if (key.empty() && options_.on_empty_poll) {
+    options_.on_empty_poll();
+    key = take_arrived_key();
+  }
+  // The first poll that finds nothing returns at once, so emptying the
+  // keyboard never waits; a poll after it rests until a key, the cursor's
+  // blink, or a while that grows as the screen stays unchanged.
+  if (key.empty() && last_poll_empty_) {
+    const Clock::time_point now = Clock::now();
+    int wait =
+        std::clamp(milliseconds_between(last_change_, now) / 2, shortest_rest_ms, longest_rest_ms);
+    const int blink = until_blink(now);
+    if (blink >= 0) wait = std::min(wait, std::max(blink, 1));
+    pump(now + std::chrono::milliseconds(wait), [this] { return !keys_.empty(); });
+    key = take_arrived_key();
+  }
+  last_poll_empty_ = key.empty();
+  return key;
+}
+
+void WindowConsole::sound(double hz, double seconds) {
+  const Clock::time_point end = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                                   std::chrono::duration<double>(seconds));
+  if (speaker_ && speaker_->available()) {
+    // The speaker holds its caller until the sound is heard; meanwhile the
+    // window is kept alive here, so that its close button still works.
+    std::atomic<bool> done = false;
+    bool played = false;
+    std::thread player([&] {
+      played = speaker_->play(hz, seconds);
+      done = true;
+      SDL_Event event{};
+      event.type = SDL_USEREVENT;
+      SDL_PushEvent(&event);
+    });
+    pump(Clock::time_point::max(), [&done] { return done.load(); });
+    player.join();
+    if (played) return;
+  }
+  const Clock::time_point now = Clock::now();
+  if (now < end) rest(milliseconds_between(now, end));
+}
+
+void WindowConsole::beep() {
+  present();
+  sound(beep_hz, beep_seconds);
+}
+
+void WindowConsole::tone(int hz, int ticks) {
+  present();
+  if (ticks <= 0) return;
+  sound(hz, ticks / ticks_per_second);
+}
+
+void WindowConsole::pause(int milliseconds) {
+  present();
+  rest(milliseconds);
+}
+
+std::string WindowConsole::time_of_day() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[16];
+  std::strftime(text, sizeof text, "%H:%M:%S", &local);
+  return text;
+}
+
+Picture WindowConsole::window_pixels() {
+  Picture out;
+  SDL_GetRendererOutputSize(renderer_, &out.width, &out.height);
+  out.pixels.resize(static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height));
+  SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, out.pixels.data(),
+                       out.width * static_cast<int>(sizeof(std::uint32_t)));
+  return out;
+}
+
+void WindowConsole::hand_over(const std::string& name) {
+  present();
+  close_window();
+  if (options_.start_program) {
+    options_.start_program(name);
+    return;
+  }
+  std::vector<char> program(name.begin(), name.end());
+  program.push_back('\0');
+  char* const argv[] = {program.data(), nullptr};
+  execvp(program.data(), argv);
+  // Nothing by that name to start: the program simply ends.
+  std::exit(0);
+}

@@ -1,0 +1,128 @@
+#pragma once
+
+#include <SDL.h>
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "console/console.hpp"
+#include "console/random_source.hpp"
+#include "console/text_screen.hpp"
+#include "sound/speaker.hpp"
+#include "window/glyph_font.hpp"
+#include "window/key_table.hpp"
+#include "window/renderer.hpp"
+
+// Whether a window can be opened here: an X or Wayland display is named.
+bool window_display_available();
+
+struct WindowOptions {
+  // No sound at all; beeps and tones still take their time.
+  bool mute = false;
+  // Starts the program a hand-over names, after the window is closed. By
+  // default the program replaces this one (execvp from PATH); a stand-in
+  // given here is called instead and hand_over then returns.
+  std::function<void(const std::string& name)> start_program;
+  // Called at every poll that finds no key waiting, so a test can type what
+  // the screen shows it waiting for.
+  std::function<void()> on_empty_poll;
+};
+
+// The Console in a window, through SDL2's video: the 40 x 25 screen as the
+// PC's 360 x 400 picture, shown at 4:3 with every pixel sharp and black bars
+// around it. Only what changed is drawn, and nothing while the program waits
+// with the screen unchanged; a minimised window is not drawn at all. F11 and
+// Alt+Enter toggle full screen.
+//
+// When no window can be opened the constructor says why on stderr and ends
+// the program with status 1. The window's close button ends the game at
+// once with status 0; Ctrl-C, SIGTERM, SIGHUP and SIGQUIT end it with status
+// 128 + the signal.
+class WindowConsole final : public Console, private FrameClient {
+ public:
+  explicit WindowConsole(bool mute = false);
+  explicit WindowConsole(WindowOptions options);
+  ~WindowConsole() override;
+
+  Key read_key() override;
+  void beep() override;
+  void tone(int hz, int ticks) override;
+  void pause(int milliseconds) override;
+  double random() override { return random_.next(); }
+  void seed_random(unsigned seed) override { random_.seed(seed); }
+  std::string time_of_day() override;
+  void hand_over(const std::string& name) override;
+
+  // The oldest key that has already arrived, or "" at once: never rests.
+  Key take_arrived_key();
+  // The picture as last drawn, cursor included.
+  const Picture& picture() const { return picture_; }
+  // What the window shows now, read back from the renderer (bars included).
+  Picture window_pixels();
+
+ private:
+  using Clock = std::chrono::steady_clock;
+
+  void open_window();
+  void show_frame() override;
+  // Draws what changed since the last frame and shows it.
+  void present();
+  // Renders changed cells (and the cursor) into the picture; false when
+  // nothing changed.
+  bool draw_changes();
+  // Shows the picture in the window, scaled to fit; not while it is hidden.
+  void show_picture();
+  bool cursor_lit(Clock::time_point now) const;
+  // Milliseconds until the blinking cursor next changes; -1 when hidden.
+  int until_blink(Clock::time_point now) const;
+  // Handles events until the deadline (every waiting one, at least), or
+  // until finished says so.
+  void pump(Clock::time_point deadline, const std::function<bool()>& finished);
+  void handle(const SDL_Event& event);
+  // Waits milliseconds, keys and the window kept alive meanwhile.
+  void rest(int milliseconds);
+  // A sound of hz hertz for seconds, or silence as long without a speaker.
+  void sound(double hz, double seconds);
+  void check_signals();
+  [[noreturn]] void end_program(int status);
+  void close_window();
+  void start_signal_watch();
+  void stop_signal_watch();
+
+  WindowOptions options_;
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* texture_ = nullptr;
+  GlyphFont font_;
+  Picture picture_;
+  std::optional<Speaker> speaker_;
+  RandomSource random_;
+  KeyTranslator translator_;
+  std::deque<Key> keys_;
+  std::thread signal_watch_;
+
+  std::array<std::array<Cell, screen_columns>, screen_rows> shown_{};
+  bool shown_valid_ = false;
+  std::uint64_t presented_version_ = ~std::uint64_t{0};
+  // Where the cursor stands (row and column from 1; 0 when hidden), and the
+  // cell where it was last drawn lit.
+  int cursor_row_ = 0;
+  int cursor_col_ = 0;
+  bool cursor_drawn_ = false;
+  int drawn_row_ = 0;
+  int drawn_col_ = 0;
+  Clock::time_point blink_start_{};
+  Clock::time_point last_change_{};
+  // Rows first..last of the picture changed since the texture was updated.
+  int dirty_first_ = picture_height;
+  int dirty_last_ = -1;
+  bool visible_ = true;
+  bool redraw_ = true;
+  bool last_poll_empty_ = false;
+};
