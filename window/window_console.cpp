@@ -105,6 +105,10 @@ WindowConsole::WindowConsole(WindowOptions options) : options_(std::move(options
   font_ = std::move(*font);
   picture_ = blank_picture();
   open_window();
+  // From here on nothing of the game's own goes to stderr, and what the
+  // audio libraries print is kept in the log, off the shell the window was
+  // started from.
+  library_log_.start();
   if (!options_.mute) speaker_.emplace();
 
   start_signal_watch();
@@ -159,6 +163,7 @@ void WindowConsole::open_window() {
 void WindowConsole::close_window() {
   stop_signal_watch();
   speaker_.reset();
+  library_log_.stop();
   if (texture_ != nullptr) SDL_DestroyTexture(texture_);
   if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
   if (window_ != nullptr) SDL_DestroyWindow(window_);

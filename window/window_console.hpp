@@ -15,6 +15,7 @@
 #include "console/random_source.hpp"
 #include "console/text_screen.hpp"
 #include "sound/speaker.hpp"
+#include "sound/stderr_log.hpp"
 #include "window/glyph_font.hpp"
 #include "window/key_table.hpp"
 #include "window/renderer.hpp"
@@ -101,6 +102,7 @@ class WindowConsole final : public Console, private FrameClient {
   SDL_Texture* texture_ = nullptr;
   GlyphFont font_;
   Picture picture_;
+  StderrLog library_log_{default_stderr_log_path()};
   std::optional<Speaker> speaker_;
   RandomSource random_;
   KeyTranslator translator_;

@@ -149,6 +149,7 @@ class Game:
         env = dict(display.env)
         env["PATH"] = self.bin_dir + ":" + env.get("PATH", "/usr/bin:/bin")
         env["SDL_AUDIODRIVER"] = "dummy"
+        env["XDG_STATE_HOME"] = self.bin_dir
         self.proc = subprocess.Popen([game, "--window"], env=env, stdin=subprocess.DEVNULL,
                                      stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
         self.window = self.find_window()

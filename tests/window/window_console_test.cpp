@@ -33,6 +33,8 @@ class WindowConsoleTest : public ::testing::Test {
   void SetUp() override {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
+    // The log of the audio libraries goes to the build, not the user's home.
+    setenv("XDG_STATE_HOME", ::testing::TempDir().c_str(), 1);
     GTEST_FLAG_SET(death_test_style, "threadsafe");
   }
 };
