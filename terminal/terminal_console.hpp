@@ -8,10 +8,10 @@
 #include <string>
 
 #include "console/console.hpp"
-#include "terminal/key_decoder.hpp"
 #include "console/random_source.hpp"
-#include "sound/speaker.hpp"
 #include "console/text_screen.hpp"
+#include "sound/speaker.hpp"
+#include "terminal/key_decoder.hpp"
 
 // The Console on a real terminal, through ncursesw. The 40 x 25 screen is
 // drawn centred; only cells that changed since the last frame are written,
@@ -26,7 +26,12 @@ class TerminalConsole final : public Console, private FrameClient {
   TerminalConsole();
   ~TerminalConsole() override;
 
+  // Returns at once when a key is waiting; otherwise rests on the input a
+  // moment, longer the longer the screen has stood still (up to about a
+  // second), since a key, a signal or a resize ends the rest at once.
   Key read_key() override;
+  // Takes every key that has already arrived and drops it, without resting.
+  void flush_keys() override;
   void beep() override;
   void tone(int hz, int ticks) override;
   void pause(int milliseconds) override;
@@ -51,8 +56,14 @@ class TerminalConsole final : public Console, private FrameClient {
 
   // Reads every input event already waiting and decodes it into keys.
   void collect_input();
-  // Waits up to milliseconds for input (or a signal); false if none came.
+  // Waits up to milliseconds for input (or a signal or a resize); false if
+  // none came.
   bool wait_for_input(int milliseconds);
+  // Whether the terminal's size differs from the one the terminal library
+  // knows: its resize report is still to be read.
+  bool resize_waiting() const;
+  // How long a poll without a key rests on the input.
+  int poll_rest_ms() const;
   // Waits milliseconds without reading input, waking only for a signal.
   void rest(int milliseconds);
   void check_signals();
@@ -81,6 +92,8 @@ class TerminalConsole final : public Console, private FrameClient {
   std::string block_cursor_;   // Ss with 1: a blinking block
   std::string normal_cursor_;  // Se: the terminal's own shape
   Clock::time_point last_bell_{};
-  bool input_left_ = false;            // the last read stopped at its bound
-  std::map<int, int> terminal_pairs_;  // terminal fg * 256 + bg -> pair
+  bool input_left_ = false;                           // the last read stopped at its bound
+  std::uint64_t polled_version_ = ~std::uint64_t{0};  // the screen at the last poll
+  Clock::time_point still_since_{};                   // the last change of the screen, or input
+  std::map<int, int> terminal_pairs_;                 // terminal fg * 256 + bg -> pair
 };
