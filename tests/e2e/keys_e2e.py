@@ -11,13 +11,16 @@ resize still wakes it at once.
 import argparse
 import glob
 import os
+import re
 import shutil
+import subprocess
 import sys
+import threading
 import time
 import unittest
 
 import game_e2e
-from game_e2e import HELP_LINES, GameTest, guess_row, reach, slot_column
+from game_e2e import HELP_LINES, MARK, GameTest, guess_row, reach, slot_column
 from tmux_pane import WAIT_SECONDS
 
 # A key that counts shows on the screen well within this; a lost one never does.
@@ -25,6 +28,61 @@ LANDS_SECONDS = 2
 # The most wake-ups a second of a screen at rest.
 WAKE_UPS_AT_REST = 2
 BLANK_LINE = " " * 39
+# What the game writes when the cursor comes back (the terminal's cnorm), and
+# at the end of every update (sgr0).
+CURSOR_SHOWN = b"\x1b[?25h"
+UPDATE_DONE = b"\x1b[m\x0f"
+
+
+class Typist:
+    """Types each key the moment the game waits for it: a control client of
+    the pane's tmux server sees the game's output as tmux reads it, and the
+    game's state in /proc says when it has begun to wait on its input, both
+    sooner than a capture of the pane could tell."""
+
+    def __init__(self, pane):
+        self.pane = pane
+        env = {k: v for k, v in os.environ.items() if k != "TMUX"}
+        self.client = subprocess.Popen(
+            ["tmux", "-L", pane.socket, "-f", pane.conf, "-C", "attach", "-t", "vt"],
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=env)
+        self.output = bytearray()
+        self.lock = threading.Lock()
+        self.mark = None  # where the answer to the last key typed begins
+        threading.Thread(target=self.read, daemon=True).start()
+
+    def read(self):
+        for line in self.client.stdout:
+            if line.startswith(b"%output "):
+                data = line.rstrip(b"\n").split(b" ", 2)[2]
+                data = re.sub(rb"\\([0-7]{3})", lambda m: bytes([int(m.group(1), 8)]), data)
+                with self.lock:
+                    self.output += data
+
+    def close(self):
+        self.client.stdin.close()
+        self.client.kill()
+        self.client.wait()
+        self.client.stdout.close()
+
+    def type(self, key, after=b"", what=None):
+        """Types key the moment the game waits for a key, having written
+        `after` (or anything) since the key before."""
+        deadline = time.monotonic() + WAIT_SECONDS
+        while True:
+            with self.lock:
+                written = None if self.mark is None else self.output[self.mark:]
+            answered = written is None or (written and after in written)
+            if answered and self.pane.polled_descriptors() == 2:
+                break
+            if time.monotonic() > deadline:
+                raise AssertionError("timed out waiting for the game to wait for %s"
+                                     % (what or repr(key)))
+            time.sleep(0.0005)
+        with self.lock:
+            self.mark = len(self.output)
+        self.client.stdin.write(b"send-keys -t vt " + key.encode() + b"\n")
+        self.client.stdin.flush()
 
 
 def wake_ups(pid):
@@ -71,7 +129,14 @@ def page_shown(pane, top_line):
 
 
 class Moment(GameTest):
-    """Each key is typed the moment the screen shows that it waits for it."""
+    """Each key is typed the moment the game waits for it."""
+
+    def typist(self, pane):
+        if pane.polled_descriptors() is None:
+            self.skipTest("the system does not tell what the program waits in")
+        typist = Typist(pane)
+        self.addCleanup(typist.close)
+        return typist
 
     def test_letters_and_enter_typed_the_moment_the_cursor_reaches_the_next_slot(self):
         pane = self.start()
@@ -84,36 +149,51 @@ class Moment(GameTest):
         pane.wait_key_wait()
         pane.send("Enter")
         pane.wait_menu()
-        pane.send("P")
+        typist = self.typist(pane)
+        typist.type("P")
         level, slots = 4, 6
-        pane.wait(lambda: pane.cursor_at(guess_row(level, 1), slot_column(level, 0)),
-                  "guess entry on the first row")
         # Letters outside the code's range, so that no guess can win.
         for number, letters in enumerate(["QRSTUV", "WXYZQR", "STUVWX"], 1):
             row = guess_row(level, number)
             for slot, letter in enumerate(letters):
-                pane.send(letter)
+                # The first letter of a row goes as soon as the row waits,
+                # the others the moment the cursor is back after a click.
+                typist.type(letter, after=CURSOR_SHOWN if slot else b"")
                 following = slot_column(level, (slot + 1) % slots)
                 pane.wait(lambda: pane.text_at(row, slot_column(level, slot), 1) == letter
                           and pane.cursor_at(row, following),
                           "%r, typed the moment the cursor stood on its slot, to land" % letter,
                           seconds=LANDS_SECONDS)
-            pane.send("Enter")
+            typist.type("Enter", after=CURSOR_SHOWN)
             pane.wait(lambda: pane.cursor_at(guess_row(level, number + 1), slot_column(level, 0)),
                       "Enter, typed the moment the row was full, to take the guess",
                       seconds=LANDS_SECONDS)
             self.assertEqual(pane.guess_shown(level, number), letters)
-        self.assertEqual(pane.bells(), 0)
+        # Each key typed the moment the game waits after a Left, a Right or
+        # a rejected key: (key, what the game writes first, the letters of
+        # the row then, the cursor's slot then).
+        steps = [("Right", b"", MARK * 6, 1), ("Q", b"", MARK + "Q" + MARK * 4, 2),
+                 ("Left", CURSOR_SHOWN, MARK + "Q" + MARK * 4, 1), ("Left", b"", None, 0),
+                 ("R", b"", "RQ" + MARK * 4, 1), ("1", CURSOR_SHOWN, None, 1),
+                 ("S", b"\a", "RS" + MARK * 4, 2)]
+        row = guess_row(level, 4)
+        for key, after, shown, slot in steps:
+            typist.type(key, after=after)
+            pane.wait(lambda: (shown is None or pane.guess_shown(level, 4) == shown)
+                      and pane.cursor_at(row, slot_column(level, slot)),
+                      "%s, typed the moment the game waited, to count" % key,
+                      seconds=LANDS_SECONDS)
+        self.assertEqual(pane.bells(), 1)
 
     def test_page_keys_typed_the_moment_each_instruction_page_is_drawn(self):
         pane = self.start()
         pane.through_attract()
-        pane.send("I")
-        pane.wait(lambda: page_shown(pane, 1), "the first page")
+        typist = self.typist(pane)
+        typist.type("I")
         tops = [1, 9, 17, 25, 33, 41]
         for key, pages in (("PageDown", tops[1:]), ("PageUp", tops[-2::-1])):
             for top in pages:
-                pane.send(key)
+                typist.type(key)
                 pane.wait(lambda: page_shown(pane, top),
                           "%s, typed the moment the page was drawn, to bring line %d up"
                           % (key, top), seconds=LANDS_SECONDS)
@@ -122,12 +202,11 @@ class Moment(GameTest):
     def test_play_typed_the_moment_the_menu_cursor_is_back_after_a_wrong_key(self):
         pane = self.start()
         pane.through_attract()
-        for round_number, wrong in enumerate("x7,", 1):
-            pane.send(wrong)
-            # The wrong key is echoed, beeps, and the cursor comes back onto it.
-            pane.wait(lambda: pane.text_at(19, 27, 1) == wrong and pane.cursor_at(19, 27)
-                      and pane.bells() >= round_number, "the cursor back after %r" % wrong)
-            pane.send("P")
+        typist = self.typist(pane)
+        for wrong in "x7,":
+            typist.type(wrong)
+            # The wrong key is echoed and beeps, and the cursor comes back onto it.
+            typist.type("P", after=CURSOR_SHOWN, what="the cursor back after %r" % wrong)
             pane.wait(lambda: pane.board_shown(1),
                       "P, typed the moment the cursor was back, to start a game",
                       seconds=LANDS_SECONDS)
