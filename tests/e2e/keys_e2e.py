@@ -246,7 +246,6 @@ class Resting(GameTest):
                 self.assertEqual(pane.screen(), shown)
 
 
-
 class Waking(GameTest):
     """A key or a resize ends a long rest at once."""
 
@@ -266,7 +265,7 @@ class Waking(GameTest):
             pane.send("Left")
             pane.wait(lambda: pane.cursor_at(row, slot_column(1, 2)), "the cursor on slot 3")
         # A resize that missed the rest would wait for it to end, up to a
-        # second; three in a row each show at once.
+        # second; each of four in a row shows at once.
         for width, height in ((30, 10), (80, 30), (39, 30), (80, 30)):
             wait_at_rest(pane)
             started = time.monotonic()
