@@ -49,7 +49,9 @@ pace, and counted as they reach the screen. Each letter that lands clicks
 for one tick (tone 200 Hz, 1/18.2 s = 55 ms) and keys typed during the click
 are thrown away, as the game means them to be; so the game intends a letter
 to land when it comes after the end of the click of the last letter that
-landed. "No audio device": the click is 55 ms of silence; "audio device":
+landed. In brackets: the share the game intends at the times the letters
+were actually sent (the sender keeps its pace to a few milliseconds).
+"No audio device": the click is 55 ms of silence; "audio device":
 SDL's dummy driver, whose click lasts as long as the device takes to play it.
 """
 
@@ -220,19 +222,20 @@ def letters_in(output):
     return sum(1 for b in STRIP.sub(b"", output) if 65 <= b <= 90)
 
 
-def intended_share(pace_ms, count=LETTERS_PER_PACE):
-    """The share of letters typed pace_ms apart that come after the click of
-    the last letter that landed."""
+def intended_share(times_ms):
+    """The share of letters typed at these times that come after the click
+    of the last letter that landed."""
     landed, click_end = 0, float("-inf")
-    for i in range(count):
-        if i * pace_ms >= click_end:
+    for t in times_ms:
+        if t >= click_end:
             landed += 1
-            click_end = i * pace_ms + CLICK_MS
-    return landed / count
+            click_end = t + CLICK_MS
+    return landed / len(times_ms)
 
 
 def typed_share(exe, pace_ms, audio):
-    """The share of letters typed pace_ms apart into guess entry that land."""
+    """The share of letters typed pace_ms apart into guess entry that land,
+    and the share the game intends at the times they were sent."""
     g = Game(exe, audio=audio)
     try:
         to_menu(g)
@@ -242,12 +245,13 @@ def typed_share(exe, pace_ms, audio):
         letters = [bytes([65 + i % 26]) for i in range(LETTERS_PER_PACE)]
         start = time.monotonic()
         before = len(g.output)
+        sent = []
         for i, letter in enumerate(letters):
             while (left := start + i * pace_ms / 1000 - time.monotonic()) > 0:
                 g.chunk(left)
-            g.send(letter)
+            sent.append((g.send(letter) - start) * 1000)
         g.settle()
-        return letters_in(bytes(g.output[before:])) / LETTERS_PER_PACE
+        return letters_in(bytes(g.output[before:])) / LETTERS_PER_PACE, intended_share(sent)
     finally:
         g.close()
 
@@ -261,12 +265,16 @@ def keys_table(exe, before):
     if before:
         header.append("lands before (no audio device)")
     rows = []
+
+    def cell(figures):
+        return f"{100 * figures[0]:.0f} % ({100 * figures[1]:.0f} %)"
+
     for pace in PACES_MS:
-        row = [str(pace), f"{100 * intended_share(pace):.0f} %",
-               f"{100 * typed_share(exe, pace, NO_DEVICE):.0f} %",
-               f"{100 * typed_share(exe, pace, {}):.0f} %"]
+        nominal = intended_share([i * pace for i in range(LETTERS_PER_PACE)])
+        row = [str(pace), f"{100 * nominal:.0f} %", cell(typed_share(exe, pace, NO_DEVICE)),
+               cell(typed_share(exe, pace, {}))]
         if before:
-            row.append(f"{100 * typed_share(before, pace, NO_DEVICE):.0f} %")
+            row.append(cell(typed_share(before, pace, NO_DEVICE)))
         rows.append(row)
     return header, rows
 
