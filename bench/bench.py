@@ -15,6 +15,7 @@ import fcntl
 import os
 import platform
 import pty
+import re
 import select
 import signal
 import struct
@@ -36,11 +37,39 @@ cursor during the click would save 17 bytes, at the price of a block cursor
 standing over the letter just typed while it clicks.
 
 The idle figures are CPU time of the game's process over the idle span
-(/proc/PID/schedstat); the rest between polls is a 20 ms wait on the input.
-On this virtual machine they vary from run to run by a few tenths of a point
-(the attract animation was seen between 0.5 % and 1.2 %): nearly all of it is
-the kernel waking the process about fifty times a second.
+(/proc/PID/schedstat). A poll without a key rests 20 ms on the input while the
+screen changes (the attract animation), and once the screen stands still it
+rests for half the time it has stood still, up to a second; a key, a signal
+or a resize ends the rest at once.
 """
+
+KEYS_NOTES = """\
+Letters are typed into guess entry (level 1) at a steady pace, 40 at each
+pace, and counted as they reach the screen. Each letter that lands clicks
+for one tick (tone 200 Hz, 1/18.2 s = 55 ms) and keys typed during the click
+are thrown away, as the game means them to be; so the game intends a letter
+to land when it comes after the end of the click of the last letter that
+landed. In brackets: the share the game intends at the times the letters
+were actually sent (the sender keeps its pace to a few milliseconds).
+"No audio device": the click is 55 ms of silence; "audio device":
+SDL's dummy driver, whose click lasts as long as the device takes to play it.
+"""
+
+WAKE_NOTES = """\
+Wake-ups are the context switches of every thread of the game
+(/proc/PID/task/*/status, voluntary and nonvoluntary) over {seconds:.0f} s at
+each screen, counted once the screen has stood still and the audio device
+has been silent for {silence:.0f} s (the speaker lets its device go after 2 s
+of silence). With an audio device: SDL_AUDIODRIVER=disk
+SDL_DISKAUDIOFILE=/dev/null; without: SDL_AUDIODRIVER=none, which opens
+nothing. Key to screen at rest: a letter typed in guess entry after the
+screen has stood still for {silence:.0f} s, from the write of the key to the
+first byte of the letter on the terminal.
+"""
+
+CLICK_MS = 1000 / 18.2
+PACES_MS = (30, 50, 60, 70, 80, 100, 150)
+LETTERS_PER_PACE = 40
 
 QUIET = 0.25  # seconds of silence that mean the screen has settled
 ROWS, COLS = 25, 80
@@ -49,7 +78,7 @@ ROWS, COLS = 25, 80
 class Game:
     """The game running on a pty of ROWS x COLS, with a RETURN of our own."""
 
-    def __init__(self, exe, term="tmux-256color"):
+    def __init__(self, exe, term="tmux-256color", audio=None):
         self.bin_dir = tempfile.mkdtemp(prefix="vt-bench-")
         ret = os.path.join(self.bin_dir, "RETURN")
         with open(ret, "w") as f:
@@ -60,6 +89,7 @@ class Game:
         env["PATH"] = self.bin_dir + ":" + env.get("PATH", "/usr/bin:/bin")
         env.pop("ESCDELAY", None)
         env["SDL_AUDIODRIVER"] = "dummy"  # measure the console, not a sound card
+        env.update(audio or {})
         self.started = time.monotonic()
         pid, fd = pty.fork()
         if pid == 0:
@@ -129,6 +159,19 @@ class Game:
         with open(f"/proc/{self.pid}/schedstat") as f:
             return int(f.read().split()[0])
 
+    def wake_ups(self):
+        """Context switches of every thread of the game so far."""
+        total = 0
+        for task in os.listdir(f"/proc/{self.pid}/task"):
+            try:
+                with open(f"/proc/{self.pid}/task/{task}/status") as f:
+                    for line in f:
+                        if line.startswith(("voluntary_ctxt", "nonvoluntary_ctxt")):
+                            total += int(line.split()[1])
+            except OSError:
+                pass
+        return total
+
     def peak_kib(self):
         with open(f"/proc/{self.pid}/status") as f:
             for line in f:
@@ -169,6 +212,145 @@ def key_change(game, keys):
     if first is None:
         return 0, float("nan"), float("nan")
     return len(got), (first - sent) * 1000, (last - sent) * 1000
+
+
+STRIP = re.compile(rb"\x1b\[[0-?]*[ -/]*[@-~]|\x1b[()][0-9A-Za-z]|\x1b[=>78]|[\x00-\x1f]")
+
+
+def letters_in(output):
+    """How many letters the terminal was sent as text, escape sequences aside."""
+    return sum(1 for b in STRIP.sub(b"", output) if 65 <= b <= 90)
+
+
+def intended_share(times_ms):
+    """The share of letters typed at these times that come after the click
+    of the last letter that landed."""
+    landed, click_end = 0, float("-inf")
+    for t in times_ms:
+        if t >= click_end:
+            landed += 1
+            click_end = t + CLICK_MS
+    return landed / len(times_ms)
+
+
+def typed_share(exe, pace_ms, audio):
+    """The share of letters typed pace_ms apart into guess entry that land,
+    and the share the game intends at the times they were sent."""
+    g = Game(exe, audio=audio)
+    try:
+        to_menu(g)
+        g.send(b"P")
+        g.wait_for(b"give up")
+        g.settle()
+        letters = [bytes([65 + i % 26]) for i in range(LETTERS_PER_PACE)]
+        start = time.monotonic()
+        before = len(g.output)
+        sent = []
+        for i, letter in enumerate(letters):
+            while (left := start + i * pace_ms / 1000 - time.monotonic()) > 0:
+                g.chunk(left)
+            sent.append((g.send(letter) - start) * 1000)
+        g.settle()
+        return letters_in(bytes(g.output[before:])) / LETTERS_PER_PACE, intended_share(sent)
+    finally:
+        g.close()
+
+
+NO_DEVICE = {"SDL_AUDIODRIVER": "none"}
+DEVICE = {"SDL_AUDIODRIVER": "disk", "SDL_DISKAUDIOFILE": "/dev/null"}
+
+
+def keys_table(exe, before):
+    header = ["ms apart", "intended", "lands, no audio device", "lands, audio device"]
+    if before:
+        header.append("lands before (no audio device)")
+    rows = []
+
+    def cell(figures):
+        return f"{100 * figures[0]:.0f} % ({100 * figures[1]:.0f} %)"
+
+    for pace in PACES_MS:
+        nominal = intended_share([i * pace for i in range(LETTERS_PER_PACE)])
+        row = [str(pace), f"{100 * nominal:.0f} %", cell(typed_share(exe, pace, NO_DEVICE)),
+               cell(typed_share(exe, pace, {}))]
+        if before:
+            row.append(cell(typed_share(before, pace, NO_DEVICE)))
+        rows.append(row)
+    return header, rows
+
+
+def wake_table(exe, silence, seconds):
+    """Wake-ups a second at each waiting screen, with and without a device,
+    and the time from a key to the screen at rest."""
+    screens = ["main menu", "skill screen", "score table", "instructions", "guess entry",
+               "end-of-game wait"]
+    figures = {}
+    latencies = []
+
+    def measure(g, name, column):
+        g.settle()
+        g.read(silence)
+        w0, t0 = g.wake_ups(), time.monotonic()
+        got, _ = g.read(seconds)
+        rate = (g.wake_ups() - w0) / (time.monotonic() - t0)
+        figures.setdefault(name, {})[column] = (rate, len(got))
+
+    for column, audio in (("no audio device", NO_DEVICE), ("audio device", DEVICE)):
+        g = Game(exe, audio=audio)
+        to_menu(g)
+        measure(g, "main menu", column)
+        g.send(b"A")
+        g.wait_for(b"SELECT BY NUMBER")
+        measure(g, "skill screen", column)
+        g.send(b"\r")
+        g.wait_for(b"SELECT ONE:")
+        g.settle()
+        g.send(b"S")
+        g.wait_for(b"HIT ANY KEY")
+        measure(g, "score table", column)
+        g.send(b" ")
+        g.wait_for(b"SELECT ONE:")
+        g.settle()
+        g.send(b"I")
+        g.wait_for(b"INSTRUCTIONS")
+        measure(g, "instructions", column)
+        g.send(b"\x1b")
+        g.wait_for(b"SELECT ONE:")
+        g.settle()
+        g.send(b"P")
+        g.wait_for(b"give up")
+        measure(g, "guess entry", column)
+        if column == "no audio device":
+            for letter in b"ABCDE":
+                g.read(silence)
+                sent = g.send(bytes([letter]))
+                _, first, _ = g.settle()
+                latencies.append((first - sent) * 1000)
+        g.send(b"\x1b")
+        g.wait_for(b"HIT ANY KEY")
+        measure(g, "end-of-game wait", column)
+        g.close()
+    header = ["screen at rest", "wake-ups a second, no audio device",
+              "wake-ups a second, audio device", "bytes written", "goal", ""]
+    rows = []
+    for name in screens:
+        quiet, device = figures[name]["no audio device"], figures[name]["audio device"]
+        ok = quiet[0] <= 2 and device[0] <= 2 and quiet[1] == 0 and device[1] == 0
+        rows.append([name, f"{quiet[0]:.1f}", f"{device[0]:.1f}", f"{quiet[1]} / {device[1]}",
+                     "<= 2, 0 B", "met" if ok else "MISSED"])
+    latencies.sort()
+    rows.append(["key to screen at rest (guess entry, 5 letters)",
+                 f"median {latencies[len(latencies) // 2]:.2f} ms, most {latencies[-1]:.2f} ms",
+                 "-", "-", "< 5 ms", "met" if latencies[-1] < 5 else "MISSED"])
+    return header, rows
+
+
+def markdown(header, rows):
+    widths = [max(len(str(r[i])) for r in rows + [header]) for i in range(len(header))]
+    lines = ["| " + " | ".join(str(c).ljust(w) for c, w in zip(r, widths)) + " |"
+             for r in [header] + rows]
+    lines.insert(1, "|" + "|".join("-" * (w + 2) for w in widths) + "|")
+    return "\n".join(lines)
 
 
 def run(exe, idle_seconds):
@@ -295,22 +477,32 @@ def main():
     parser.add_argument("exe", nargs="?", default=os.path.join(here, "..", "build", "vexilar-tirven"))
     parser.add_argument("--out", default=os.path.join(here, "RESULTS.md"))
     parser.add_argument("--idle", type=float, default=10.0, help="seconds of each idle scenario")
+    parser.add_argument("--silence", type=float, default=3.0,
+                        help="seconds a screen stands still before its wake-ups are counted")
+    parser.add_argument("--wake", type=float, default=5.0, help="seconds wake-ups are counted")
+    parser.add_argument("--before", help="another build, whose typed letters are shown beside")
     args = parser.parse_args()
-    rows = run(os.path.abspath(args.exe), args.idle)
-    header = ("scenario", "figure", "least it could be", "goal", "")
-    widths = [max(len(str(r[i])) for r in rows + [header]) for i in range(5)]
-    lines = ["| " + " | ".join(str(c).ljust(w) for c, w in zip(r, widths)) + " |"
-             for r in [header] + rows]
-    lines.insert(1, "|" + "|".join("-" * (w + 2) for w in widths) + "|")
-    table = "\n".join(lines)
+    exe = os.path.abspath(args.exe)
+    rows = run(exe, args.idle)
+    table = markdown(("scenario", "figure", "least it could be", "goal", ""), rows)
     print(table)
+    wake_header, wake_rows = wake_table(exe, args.silence, args.wake)
+    wakes = markdown(wake_header, wake_rows)
+    print(wakes)
+    keys_header, keys_rows = keys_table(exe, args.before and os.path.abspath(args.before))
+    keys = markdown(keys_header, keys_rows)
+    print(keys)
     with open(args.out, "w") as f:
         f.write("# Benchmark results\n\n")
         f.write(f"Machine: {machine()}\n\n")
         f.write(f"Command: `make bench` (bench/bench.py), terminal {ROWS} x {COLS}, "
                 f"TERM=tmux-256color, on {time.strftime('%Y-%m-%d')}\n\n")
         f.write(table + "\n\n" + NOTES)
-    return 0 if all(r[4] == "met" for r in rows) else 1
+        f.write("\n## The game at rest\n\n" + wakes + "\n\n")
+        f.write(WAKE_NOTES.format(seconds=args.wake, silence=args.silence))
+        f.write("\n## Letters typed at a steady pace\n\n" + keys + "\n\n" + KEYS_NOTES)
+    met = all(r[4] == "met" for r in rows) and all(r[-1] == "met" for r in wake_rows)
+    return 0 if met else 1
 
 
 if __name__ == "__main__":

@@ -50,7 +50,10 @@ class Console {
     }
     return key;
   }
-  void flush_keys() {
+  // Discards every key already typed. A console that rests in read_key
+  // empties its keyboard without resting, so that only keys typed before
+  // the flush are lost.
+  virtual void flush_keys() {
     while (!read_key().empty()) {
     }
   }

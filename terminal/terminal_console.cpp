@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -27,8 +28,15 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// A poll without a key waits this long for one, so polling loops rest.
+// A poll without a key rests this long while the screen is changing, so
+// that an animation keeps its pace and polling loops still yield.
 constexpr int key_wait_ms = 20;
+// Once the screen stands still a poll rests for half the time it has stood
+// still, up to this long.
+constexpr int longest_rest_ms = 1000;
+// A flush reads at most this many rounds of input, so that a flood cannot
+// hold the program in it.
+constexpr int flush_rounds = 64;
 // A frame shown in the middle of drawing is held this long, to be seen.
 constexpr int frame_hold_ms = 16;
 // Two bells closer than this sound as one.
@@ -296,7 +304,7 @@ void TerminalConsole::wait_while_too_small() {
     // reads whatever is waiting, so the wait here is for new input and the
     // program rests instead of spinning.
     input_left_ = false;
-    wait_for_input(100);
+    wait_for_input(longest_rest_ms);
     wint_t value = 0;
     int result = OK;
     // Keys typed at the request are not meant for a screen that cannot be seen.
@@ -412,15 +420,34 @@ void TerminalConsole::show_frame() {
   rest(frame_hold_ms);
 }
 
+bool TerminalConsole::resize_waiting() const {
+  winsize size{};
+  if (ioctl(input_fd_, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) {
+    return false;
+  }
+  return size.ws_row != LINES || size.ws_col != COLS;
+}
+
 bool TerminalConsole::wait_for_input(int milliseconds) {
   if (input_left_) return true;
   pollfd fds[2] = {{input_fd_, POLLIN, 0}, {wake_pipe[0], POLLIN, 0}};
-  const int ready = poll(fds, wake_pipe[0] >= 0 ? 2 : 1, milliseconds);
-  const bool interrupted = ready < 0 && errno == EINTR;
+  // The resize signal is held back from the size check until the wait lets
+  // it in, so that a resize either shows in the check or ends the wait.
+  sigset_t resize_signal;
+  sigset_t before;
+  sigemptyset(&resize_signal);
+  sigaddset(&resize_signal, SIGWINCH);
+  pthread_sigmask(SIG_BLOCK, &resize_signal, &before);
+  const bool resized = resize_waiting();
+  const int wait_ms = resized ? 0 : std::max(milliseconds, 0);
+  const timespec limit = {wait_ms / 1000, (wait_ms % 1000) * 1000000L};
+  const int ready = ppoll(fds, wake_pipe[0] >= 0 ? 2 : 1, &limit, &before);
+  const int error = errno;
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  const bool interrupted = resized || (ready < 0 && error == EINTR);
   check_signals();
   // Interrupted: perhaps by a resize, which the terminal library reports as input.
-  if (ready < 0) return interrupted;
-  if (ready == 0) return false;
+  if (ready <= 0) return interrupted;
   if ((fds[1].revents & POLLIN) != 0) {
     char drain[16];
     while (read(wake_pipe[0], drain, sizeof drain) > 0) {
@@ -481,19 +508,36 @@ void TerminalConsole::collect_input() {
   }
 }
 
+int TerminalConsole::poll_rest_ms() const {
+  return std::clamp(elapsed_ms(still_since_) / 2, key_wait_ms, longest_rest_ms);
+}
+
 Key TerminalConsole::read_key() {
+  if (screen_.version() != polled_version_) {
+    polled_version_ = screen_.version();
+    still_since_ = Clock::now();
+  }
   present();
   if (keys_.empty()) {
     // A key already waiting ends the wait at once; otherwise the program
-    // rests here a moment. The read follows either way, since a resize
-    // comes through it too.
-    wait_for_input(key_wait_ms);
+    // rests here. The read follows either way, since a resize comes
+    // through it too.
+    if (wait_for_input(poll_rest_ms())) still_since_ = Clock::now();
     collect_input();
   }
   if (keys_.empty()) return "";
   Key key = keys_.front();
   keys_.pop_front();
   return key;
+}
+
+void TerminalConsole::flush_keys() {
+  check_signals();
+  for (int round = 0; round < flush_rounds; ++round) {
+    collect_input();
+    keys_.clear();
+    if (!input_left_) return;
+  }
 }
 
 void TerminalConsole::beep() {

@@ -32,7 +32,12 @@ class TerminalConsole final : public Console, private FrameClient {
   explicit TerminalConsole(bool mute = false);
   ~TerminalConsole() override;
 
+  // Returns at once when a key is waiting; otherwise rests on the input a
+  // moment, longer the longer the screen has stood still (up to about a
+  // second), since a key, a signal or a resize ends the rest at once.
   Key read_key() override;
+  // Takes every key that has already arrived and drops it, without resting.
+  void flush_keys() override;
   void beep() override;
   void tone(int hz, int ticks) override;
   void pause(int milliseconds) override;
@@ -57,8 +62,14 @@ class TerminalConsole final : public Console, private FrameClient {
 
   // Reads every input event already waiting and decodes it into keys.
   void collect_input();
-  // Waits up to milliseconds for input (or a signal); false if none came.
+  // Waits up to milliseconds for input (or a signal or a resize); false if
+  // none came.
   bool wait_for_input(int milliseconds);
+  // Whether the terminal's size differs from the one the terminal library
+  // knows: its resize report is still to be read.
+  bool resize_waiting() const;
+  // How long a poll without a key rests on the input.
+  int poll_rest_ms() const;
   // Waits milliseconds without reading input, waking only for a signal.
   void rest(int milliseconds);
   void check_signals();
@@ -92,6 +103,8 @@ class TerminalConsole final : public Console, private FrameClient {
   // The shape the user had: Ss with 0 (the terminal's default), or cnorm.
   std::string normal_cursor_;
   Clock::time_point last_bell_{};
-  bool input_left_ = false;            // the last read stopped at its bound
-  std::map<int, int> terminal_pairs_;  // terminal fg * 256 + bg -> pair
+  bool input_left_ = false;                           // the last read stopped at its bound
+  std::uint64_t polled_version_ = ~std::uint64_t{0};  // the screen at the last poll
+  Clock::time_point still_since_{};                   // the last change of the screen, or input
+  std::map<int, int> terminal_pairs_;                 // terminal fg * 256 + bg -> pair
 };
