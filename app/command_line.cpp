@@ -54,10 +54,13 @@ std::string usage_text(bool window_built) {
   text +=
       "  --mute      no sound at all: no speaker, no bell\n"
       "  --help      show this help and end\n"
-      "  --version   show the version and end\n"
-      "\n"
-      "Without --terminal or --window the game plays in the terminal it is started\n"
-      "from, or in a window when it is started without one.\n";
+      "  --version   show the version and end\n";
+  if (window_built) {
+    text +=
+        "\n"
+        "Without --terminal or --window the game plays in the terminal it is started\n"
+        "from, or in a window when it is started without one.\n";
+  }
   return text;
 }
 
