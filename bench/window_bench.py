@@ -46,6 +46,7 @@ SETTLE_SECONDS = 3  # the speaker lets its device go after 2 s of silence
 LETTERS = 20
 STARTS = 10
 WAIT_MS = 10000
+VERBOSE = os.environ.get("VT_BENCH_VERBOSE") == "1"
 
 BLACK, LIGHT_BLUE, LIGHT_GREEN, YELLOW = "000000", "5555FF", "55FF55", "FFFF55"
 WHITE, LIGHT_GREY, BROWN = "FFFFFF", "AAAAAA", "AA5500"
@@ -105,7 +106,7 @@ class Probe:
     def time_key(self, name, row, col, *colours):
         words = self.ask("time %s %d %d %s" % (name, row, col, ",".join(colours))).split()
         fields = dict(zip(words[0::2], (float(v) for v in words[1::2])))
-        w.check(fields["cell"] >= 0, "key %s: the cell did not change" % name)
+        w.check(fields["cell"] >= 0, "key %s: the letter did not appear" % name)
         return fields
 
     def close(self):
@@ -144,13 +145,22 @@ def status_field(pid, name):
     return "?"
 
 
-def idle(pid):
-    time.sleep(SETTLE_SECONDS)
+def threads(pid):
+    return sorted(os.listdir("/proc/%d/task" % pid))
+
+
+def idle(pid, sound_seconds=0.0):
+    """Wake-ups a second, per cent of a core and the number of threads at
+    rest, from 3 s after the last sound (the sound lasting sound_seconds
+    after the screen showed)."""
+    time.sleep(SETTLE_SECONDS + sound_seconds)
+    before = threads(pid)
     s0, c0, t0 = switches(pid), cpu_ns(pid), time.monotonic()
     time.sleep(IDLE_SECONDS)
     s1, c1, t1 = switches(pid), cpu_ns(pid), time.monotonic()
-    threads = len(os.listdir("/proc/%d/task" % pid))
-    return (s1 - s0) / (t1 - t0), (c1 - c0) / 1e7 / (t1 - t0), threads
+    # A thread that ended meanwhile would take its counts with it.
+    w.check(threads(pid) == before, "a thread started or ended during the rest")
+    return (s1 - s0) / (t1 - t0), (c1 - c0) / 1e7 / (t1 - t0), len(before)
 
 
 def to_menu(game):
@@ -196,6 +206,11 @@ def session(display, probe, game_path, audio, bin_dir):
             col = 13 + 2 * (i % 3)
             game.wait("the cursor in its slot", 8, col, LIGHT_GREY if i < 3 else LIGHT_BLUE)
             keys.append(game.time_key(chr(ord("a") + i), 8, col, BLACK, LIGHT_BLUE))
+            if VERBOSE:
+                print("key", chr(ord("a") + i), keys[-1], file=sys.stderr)
+            # The next slot without the cursor (hidden during the click): a
+            # blink there must not pass for the next letter.
+            w.check(game.ask("snap 8 %d" % (13 + 2 * ((i + 1) % 3))) == "ok", "snap")
         game.wait("the cursor back in its slot", 8, 13 + 2 * (LETTERS % 3), LIGHT_BLUE)
         figures["keys"] = keys
         rest["guess entry"] = idle(game.pid)
@@ -203,7 +218,7 @@ def session(display, probe, game_path, audio, bin_dir):
         game.key("Escape")
         # The end of the game: a black box over the label block from column 9.
         game.wait("the end of the game", 18, 9, BLACK)
-        rest["end-of-game wait"] = idle(game.pid)
+        rest["end-of-game wait"] = idle(game.pid, sound_seconds=20 / 18.2)
         figures["peak"] = status_field(game.pid, "VmHWM")
         figures["rest"] = rest
         return figures

@@ -20,6 +20,9 @@
 //                                just before the press: the server has taken
 //                                the key, the first damage, the damage after
 //                                which the cell had changed (-1: not in 2 s)
+//   snap ROW COL                 keeps the cell's pixels: the next "time"
+//                                waits for pixels unlike these too (what a
+//                                blink of the cursor would uncover); "ok"
 //   wait ROW COL RGB[,RGB...] MS until the cell's colours are exactly those;
 //                                "ok MS" or "timeout"
 //   quit                         kills the game and ends
@@ -27,13 +30,13 @@
 // pixels), read at their pixels' centres through the 4:3 fit in the window.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <X11/extensions/Xdamage.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xdamage.h>
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <csignal>
 
 #include <algorithm>
 #include <chrono>
@@ -260,7 +263,8 @@ int main(int argc, char** argv) {
   double title = -1;
   const Clock::time_point deadline = start + std::chrono::seconds(10);
   while (Clock::now() < deadline && (title < 0 && (title_row > 0 || first_damage < 0))) {
-    const bool damaged = probe.pump(std::min(deadline, Clock::now() + std::chrono::milliseconds(50)));
+    const bool damaged =
+        probe.pump(std::min(deadline, Clock::now() + std::chrono::milliseconds(50)));
     if (probe.window != 0 && create < 0) create = ms(start, probe.created);
     if (probe.mapped != Clock::time_point{} && map < 0) map = ms(start, probe.mapped);
     if (!damaged) {
@@ -276,13 +280,15 @@ int main(int argc, char** argv) {
     }
   }
   char line[200];
-  std::snprintf(line, sizeof line, "pid %d window 0x%lx create %.1f map %.1f first-damage %.1f title %.1f",
+  std::snprintf(line, sizeof line,
+                "pid %d window 0x%lx create %.1f map %.1f first-damage %.1f title %.1f",
                 static_cast<int>(probe.game), probe.window, create, map, first_damage, title);
   answer(line);
   if (probe.window == 0) return 1;
   XSetInputFocus(probe.display, probe.window, RevertToParent, CurrentTime);
   XSync(probe.display, False);
 
+  std::vector<unsigned long> snapped;
   std::string command;
   while (std::getline(std::cin, command)) {
     std::stringstream in(command);
@@ -322,13 +328,20 @@ int main(int argc, char** argv) {
         const Clock::time_point seen = probe.last_damage;
         const std::vector<unsigned long> now = probe.cell(row, col);
         const bool shows = want.empty() || std::set<unsigned long>(now.begin(), now.end()) == want;
-        if (now != before && shows) changed = ms(t0, seen);
+        if (now != before && now != snapped && shows) changed = ms(t0, seen);
       }
       probe.press(name, false);
       XSync(probe.display, False);
-      std::snprintf(line, sizeof line, "sync %.3f first %.3f cell %.3f", sync, first_seen,
-                    changed);
+      snapped.clear();
+      std::snprintf(line, sizeof line, "sync %.3f first %.3f cell %.3f", sync, first_seen, changed);
       answer(line);
+    } else if (verb == "snap") {
+      int row = 0;
+      int col = 0;
+      in >> row >> col;
+      probe.pump(Clock::now());
+      snapped = probe.cell(row, col);
+      answer("ok");
     } else if (verb == "wait") {
       int row = 0;
       int col = 0;

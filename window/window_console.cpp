@@ -493,8 +493,8 @@ Picture WindowConsole::window_pixels() {
   out.height = surface->h;
   out.pixels.resize(static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height));
   if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return out;
-  SDL_ConvertPixels(out.width, out.height, surface->format->format, surface->pixels,
-                    surface->pitch, SDL_PIXELFORMAT_ARGB8888, out.pixels.data(),
+  SDL_ConvertPixels(out.width, out.height, surface->format->format, surface->pixels, surface->pitch,
+                    SDL_PIXELFORMAT_ARGB8888, out.pixels.data(),
                     out.width * static_cast<int>(sizeof(std::uint32_t)));
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
   // A window's framebuffer may leave its alpha at 0: the window is opaque.

@@ -190,8 +190,8 @@ TEST_F(Rendering, ACellDrawnAloneGetsThePixelsOfTheWholePictureScaled) {
   Picture picture = blank_picture();
   render_screen(picture, font(), known_screen(), true);
   constexpr std::uint32_t untouched = 0x12345678;
-  for (const Viewport view : {Viewport{0, 0, 1067, 800}, Viewport{171, 0, 1024, 768},
-                              Viewport{0, 125, 300, 225}}) {
+  for (const Viewport view :
+       {Viewport{0, 0, 1067, 800}, Viewport{171, 0, 1024, 768}, Viewport{0, 125, 300, 225}}) {
     const int width = view.x * 2 + view.width;
     const int height = view.y * 2 + view.height;
     const Picture whole = scale_nearest(picture, view.width, view.height);
@@ -202,8 +202,8 @@ TEST_F(Rendering, ACellDrawnAloneGetsThePixelsOfTheWholePictureScaled) {
       for (int col = 1; col <= 40; col += 7) {
         const PixelRect cell{(col - 1) * 9, (row - 1) * 16, 9, 16};
         const PixelRect area = scaler.covered(cell);
-        scaler.draw(picture, cell, out.data() + static_cast<std::ptrdiff_t>(area.y) * width + area.x,
-                    width);
+        scaler.draw(picture, cell,
+                    out.data() + static_cast<std::ptrdiff_t>(area.y) * width + area.x, width);
         for (int y = area.y; y < area.y + area.height; ++y) {
           for (int x = area.x; x < area.x + area.width; ++x) drawn.insert({x, y});
         }
@@ -216,7 +216,8 @@ TEST_F(Rendering, ACellDrawnAloneGetsThePixelsOfTheWholePictureScaled) {
         if (drawn.count({x, y}) == 0) {
           ASSERT_EQ(got, untouched) << x << ", " << y << " in " << view.width;
         } else {
-          ASSERT_EQ(got, whole.at(x - view.x, y - view.y)) << x << ", " << y << " in " << view.width;
+          ASSERT_EQ(got, whole.at(x - view.x, y - view.y))
+              << x << ", " << y << " in " << view.width;
         }
       }
     }
