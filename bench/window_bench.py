@@ -284,9 +284,40 @@ def table(f):
         kb = int(run["peak"].split()[0])
         rows.append(("peak memory (VmHWM) after a whole session, %s" % label,
                      "%.1f MB" % (kb / 1024), "< 48 MB", verdict(kb < 48 * 1024)))
-    out = ["| scenario | figure | goal | |", "|---|---|---|---|"]
+    out = ["| scenario | figure | goal | met |", "|---|---|---|---|"]
     out += ["| %s | %s | %s | %s |" % r for r in rows]
     return "\n".join(out)
+
+
+NOTES = """\
+How it is measured: bench/window_probe.cpp forks the game and watches the root
+window; when the game's window is created it puts a Damage on it
+(XDamageReportRawRectangles), and reads a cell's pixels with XGetImage after
+each damage. Start-up is from just before the fork. A key is sent with
+XTestFakeKeyEvent; its time runs from just before that call to the arrival of
+the damage after which the slot shows the new letter (the server takes the
+key within the first fraction of a millisecond, shown beside it). No other
+process starts during a measurement. The first damage is the window's first
+picture, still black; the title's stars follow one frame later, as the title
+is drawn with the frames rule. Wake-ups count the voluntary and involuntary
+context switches of every thread; at a screen with a blinking cursor each of
+its 4 changes a second costs two (the wake-up, and the wait for the X server
+to take the cell), at the others the rest of a second is all that remains.
+
+Before the cells were sent one by one (commit e9b851a, the same bench): the
+whole 1067 x 800 window was scaled and sent at every blink and every frame,
+0.77-0.86 % CPU at rest at the menu and in guess entry, a letter 2.8 ms
+median and 3.6 ms max (the X server itself busy up to 3.6 ms taking a whole
+window before it could take the key), start-up to the title 97 ms median.
+The old bench's 268 ms and 72 ms were mostly the start-up of xwininfo,
+xdotool and xwd.
+
+Where start-up goes (a program timing each step alone, on this machine):
+fontconfig finding the font 4-6 ms, FreeType drawing the 256 glyphs 3-4 ms,
+SDL_Init of the video 35-70 ms (the X connection and its extensions, the
+keyboard map, and the input method's D-Bus look-up, which forks dbus-launch
+where no session bus runs), the window 2-5 ms, its first full picture 6 ms.
+"""
 
 
 def main():
@@ -301,8 +332,8 @@ def main():
     section = (
         "## Window edition\n\n"
         "Command: `python3 bench/window_bench.py %s` (bench/window_probe.cpp: Xlib, XTest "
-        "and XDamage), Xvfb 1280x1024x24, window 1067 x 800, on %s\n\n%s\n" % (
-            os.path.relpath(args.game), time.strftime("%Y-%m-%d"), table(figures)))
+        "and XDamage), Xvfb 1280x1024x24, window 1067 x 800, on %s\n\n%s\n\n%s" % (
+            os.path.relpath(args.game), time.strftime("%Y-%m-%d"), table(figures), NOTES))
     print(section)
     text = open(args.out).read() if os.path.exists(args.out) else ""
     # Only this section is replaced; whatever follows it stays.
