@@ -1,44 +1,140 @@
 #!/usr/bin/env python3
-"""Figures of the game in a window, on Xvfb.
+"""Figures of the game in a window, on Xvfb, timed from the X server's side.
 
-Start-up to the first frame (the title's box on the screen), a key to its
-pixels (a letter typed in guess entry), wake-ups a second (context switches of
-every thread, /proc/PID/task/*/status) and CPU (utime + stime of the process)
-at rest at the main menu and in guess entry, and the peak memory (VmHWM). The
-pixels are read with xwd, so the times include one xwd capture; the time of a
-capture on its own is given beside them. The figures go into a section
-"Window edition" at the end of bench/RESULTS.md.
+bench/window_probe.cpp (Xlib, XTest, XDamage; compiled here into the build
+folder) starts the game, puts a Damage on its window as soon as the window is
+created, and types with XTestFakeKeyEvent, so no helper's own start-up is in
+the figures. Measured:
 
-Usage: bench/window_bench.py [path/to/game] [--wm-close PATH] [--out bench/RESULTS.md]
+- start-up: process start (just before the fork) to the first damage of the
+  window (its first picture, still black) and to the first damage after which
+  the title's star box shows (row 2, column 12 has yellow);
+- a key to its pixels: a letter typed in guess entry, from just before the
+  fake key event to the damage after which its slot shows the letter;
+  20 letters, median and max;
+- at rest at every screen that waits for a key (main menu, guess entry, the
+  end-of-game wait, the skill level screen, the score table, the instructions
+  pager): wake-ups a second (voluntary + involuntary context switches of every
+  thread, /proc/PID/task/*/status) and CPU (run time of every thread,
+  /proc/PID/task/*/schedstat), each over 10 s, with an audio device
+  (SDL_AUDIODRIVER=disk to /dev/null) and without one (a driver that does
+  not exist); measured 3 s after the last sound, when the speaker has let its
+  device go;
+- the peak memory (VmHWM).
+
+The figures go into the section "Window edition" at the end of
+bench/RESULTS.md (only that section is rewritten).
+
+Usage: bench/window_bench.py [path/to/game] [--probe PATH] [--out bench/RESULTS.md]
 """
 
 import argparse
 import os
+import shutil
+import statistics
 import subprocess
 import sys
+import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
 import window_e2e as w  # noqa: E402
 
+HERE = os.path.dirname(os.path.abspath(__file__))
 IDLE_SECONDS = 10
-TICKS = os.sysconf("SC_CLK_TCK")
+SETTLE_SECONDS = 3  # the speaker lets its device go after 2 s of silence
+LETTERS = 20
+STARTS = 10
+WAIT_MS = 10000
+VERBOSE = os.environ.get("VT_BENCH_VERBOSE") == "1"
+
+BLACK, LIGHT_BLUE, LIGHT_GREEN, YELLOW = "000000", "5555FF", "55FF55", "FFFF55"
+WHITE, LIGHT_GREY, BROWN = "FFFFFF", "AAAAAA", "AA5500"
+
+# Goals: wake-ups a second and per cent of a core at rest.
+WAKE_GOAL, CPU_GOAL = 10.0, 1.0
 
 
-def switches(pid):
+def build_probe(out):
+    source = os.path.join(HERE, "window_probe.cpp")
+    if os.path.exists(out) and os.path.getmtime(out) >= os.path.getmtime(source):
+        return out
+    flags = subprocess.run(["pkg-config", "--cflags", "--libs", "x11", "xtst", "xdamage"],
+                           capture_output=True, text=True)
+    if flags.returncode != 0:
+        sys.exit("window_bench: the probe needs libx11-dev, libxtst-dev and libxdamage-dev")
+    subprocess.run(["g++", "-std=c++20", "-O2", source, "-o", out] + flags.stdout.split(),
+                   check=True)
+    return out
+
+
+class Probe:
+    """The game under bench/window_probe, driven through its commands."""
+
+    def __init__(self, display, probe, game, audio, bin_dir):
+        env = dict(display.env)
+        env["PATH"] = bin_dir + ":" + env.get("PATH", "/usr/bin:/bin")
+        env["XDG_STATE_HOME"] = bin_dir
+        env.pop("SDL_DISKAUDIOFILE", None)
+        if audio:
+            env.update(SDL_AUDIODRIVER="disk", SDL_DISKAUDIOFILE="/dev/null")
+        else:
+            env["SDL_AUDIODRIVER"] = "none"  # no such driver: no device opens
+        self.proc = subprocess.Popen(
+            [probe, "--title", "2", "12", YELLOW, "--", game, "--window"], env=env,
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        words = self.proc.stdout.readline().split()
+        if len(words) < 12:
+            raise w.Failure("the probe did not start the game")
+        fields = dict(zip(words[0::2], words[1::2]))
+        self.pid = int(fields["pid"])
+        self.window = fields["window"]
+        self.start = {k: float(fields[k]) for k in ("create", "map", "first-damage", "title")}
+
+    def ask(self, line):
+        self.proc.stdin.write(line + "\n")
+        self.proc.stdin.flush()
+        return self.proc.stdout.readline().strip()
+
+    def key(self, name):
+        w.check(self.ask("key " + name) == "ok", "key %s not sent" % name)
+
+    def wait(self, what, row, col, *colours):
+        answer = self.ask("wait %d %d %s %d" % (row, col, ",".join(colours), WAIT_MS))
+        w.check(answer.startswith("ok"), "timed out waiting for " + what)
+
+    def time_key(self, name, row, col, *colours):
+        words = self.ask("time %s %d %d %s" % (name, row, col, ",".join(colours))).split()
+        fields = dict(zip(words[0::2], (float(v) for v in words[1::2])))
+        w.check(fields["cell"] >= 0, "key %s: the letter did not appear" % name)
+        return fields
+
+    def close(self):
+        if self.proc.poll() is None:
+            self.ask("quit")
+            self.proc.wait()
+
+
+def task_sum(pid, name, pick):
     total = 0
     for task in os.listdir("/proc/%d/task" % pid):
-        with open("/proc/%d/task/%s/status" % (pid, task)) as f:
-            for line in f:
-                if line.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")):
-                    total += int(line.split()[1])
+        try:
+            with open("/proc/%d/task/%s/%s" % (pid, task, name)) as f:
+                total += pick(f.read())
+        except FileNotFoundError:
+            pass  # the thread ended meanwhile
     return total
 
 
-def cpu_seconds(pid):
-    with open("/proc/%d/stat" % pid) as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / TICKS
+def switches(pid):
+    def pick(text):
+        return sum(int(line.split()[1]) for line in text.splitlines()
+                   if line.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")))
+    return task_sum(pid, "status", pick)
+
+
+def cpu_ns(pid):
+    return task_sum(pid, "schedstat", lambda text: int(text.split()[0]))
 
 
 def status_field(pid, name):
@@ -49,101 +145,207 @@ def status_field(pid, name):
     return "?"
 
 
-def idle(pid, seconds=IDLE_SECONDS):
-    s0, c0, t0 = switches(pid), cpu_seconds(pid), time.time()
-    time.sleep(seconds)
-    s1, c1, t1 = switches(pid), cpu_seconds(pid), time.time()
-    return (s1 - s0) / (t1 - t0), 100 * (c1 - c0) / (t1 - t0)
+def threads(pid):
+    return sorted(os.listdir("/proc/%d/task" % pid))
 
 
-def is_title(image):
-    # The star box's top row: yellow stars on black at row 2, column 12.
-    return w.cell_colours(image, 2, 12) == {w.BLACK, w.YELLOW}
+def idle(pid, sound_seconds=0.0):
+    """Wake-ups a second, per cent of a core and the number of threads at
+    rest, from 3 s after the last sound (the sound lasting sound_seconds
+    after the screen showed)."""
+    time.sleep(SETTLE_SECONDS + sound_seconds)
+    before = threads(pid)
+    s0, c0, t0 = switches(pid), cpu_ns(pid), time.monotonic()
+    time.sleep(IDLE_SECONDS)
+    s1, c1, t1 = switches(pid), cpu_ns(pid), time.monotonic()
+    # A thread that ended meanwhile would take its counts with it.
+    w.check(threads(pid) == before, "a thread started or ended during the rest")
+    return (s1 - s0) / (t1 - t0), (c1 - c0) / 1e7 / (t1 - t0), len(before)
 
 
-def measure(game_path, wm_close):
-    display = w.Display()
+def to_menu(game):
+    game.wait("the menu waiting", 19, 27, LIGHT_GREEN)
+
+
+def session(display, probe, game_path, audio, bin_dir):
+    """One run of the game through every waiting screen."""
+    game = Probe(display, probe, game_path, audio, bin_dir)
+    rest = {}
     try:
-        start = time.time()
-        game = w.Game(display, game_path, wm_close, focus=False)
-        game.wait_for("the title", is_title)
-        first_frame = time.time() - start
-        game.focus()
-        threads = len(os.listdir("/proc/%d/task" % game.proc.pid))
+        figures = dict(start=game.start)
+        game.wait("the attract screen", 23, 12, WHITE)
+        game.key("space")
+        to_menu(game)
+        rest["main menu"] = idle(game.pid)
 
-        t = time.time()
-        for _ in range(10):
-            game.capture()
-        capture = (time.time() - t) / 10
+        game.key("a")
+        game.wait("the skill level pointer", 5, 8, BLACK, LIGHT_GREEN)
+        rest["skill level screen"] = idle(game.pid)
+        game.key("Return")
+        to_menu(game)
 
-        w.to_menu(game)
-        time.sleep(3)  # the sound device closes after two quiet seconds
-        menu = idle(game.proc.pid)
+        game.key("s")
+        game.wait("the score table's HIT ANY KEY", 21, 14, BLACK, BROWN)
+        rest["score table"] = idle(game.pid)
+        game.key("space")
+        to_menu(game)
+
+        game.key("i")
+        game.wait("the first page of the instructions", 5, 3, BLACK, YELLOW)
+        rest["instructions pager"] = idle(game.pid)
+        game.key("Escape")
+        to_menu(game)
 
         game.key("p")
-        game.wait_for("the level 1 board", w.is_level1_board)
-        game.wait_for("guess entry", lambda im: len(w.cell_colours(im, 8, 13)) == 1 and
-                      w.cell_colours(im, 8, 13) != {w.BLACK})
-        time.sleep(1)
-        before = w.cell_pixels(game.capture(), 8, 13)
-        t = time.time()
-        game.key("a")
-        game.wait_for("the letter", lambda im: w.cell_pixels(im, 8, 13) != before and
-                      w.cell_colours(im, 8, 13) == {w.BLACK, w.LIGHT_BLUE})
-        key_to_pixels = time.time() - t
-        t = time.time()
-        display.run("xdotool", "key", "--window", game.window, "shift")
-        xdotool = time.time() - t
-        time.sleep(3)
-        entry = idle(game.proc.pid)
-        peak = status_field(game.proc.pid, "VmHWM")
+        # Level 1: the first guess row is row 8, its slots columns 13, 15, 17.
+        # The lit cursor is a block in the colour of its cell: light grey on
+        # an empty slot's mark, light blue on a letter typed there.
+        game.wait("guess entry", 8, 13, LIGHT_GREY)
+        keys = []
+        for i in range(LETTERS):
+            col = 13 + 2 * (i % 3)
+            game.wait("the cursor in its slot", 8, col, LIGHT_GREY if i < 3 else LIGHT_BLUE)
+            keys.append(game.time_key(chr(ord("a") + i), 8, col, BLACK, LIGHT_BLUE))
+            if VERBOSE:
+                print("key", chr(ord("a") + i), keys[-1], file=sys.stderr)
+            # The next slot without the cursor (hidden during the click): a
+            # blink there must not pass for the next letter.
+            w.check(game.ask("snap 8 %d" % (13 + 2 * ((i + 1) % 3))) == "ok", "snap")
+        game.wait("the cursor back in its slot", 8, 13 + 2 * (LETTERS % 3), LIGHT_BLUE)
+        figures["keys"] = keys
+        rest["guess entry"] = idle(game.pid)
+
+        game.key("Escape")
+        # The end of the game: a black box over the label block from column 9.
+        game.wait("the end of the game", 18, 9, BLACK)
+        rest["end-of-game wait"] = idle(game.pid, sound_seconds=20 / 18.2)
+        figures["peak"] = status_field(game.pid, "VmHWM")
+        figures["rest"] = rest
+        return figures
+    finally:
         game.close()
+
+
+def starts(display, probe, game_path, bin_dir):
+    out = []
+    for _ in range(STARTS):
+        game = Probe(display, probe, game_path, True, bin_dir)
+        out.append(game.start)
+        game.close()
+    return out
+
+
+def measure(game_path, probe):
+    display = w.Display()
+    bin_dir = tempfile.mkdtemp(prefix="vt-window-bench-")
+    try:
+        with open(os.path.join(bin_dir, "RETURN"), "w") as f:
+            f.write("#!/bin/sh\n")
+        os.chmod(os.path.join(bin_dir, "RETURN"), 0o755)
+        return dict(starts=starts(display, probe, game_path, bin_dir),
+                    device=session(display, probe, game_path, True, bin_dir),
+                    no_device=session(display, probe, game_path, False, bin_dir))
     finally:
         display.close()
-    return dict(first_frame=first_frame, capture=capture, menu=menu, entry=entry,
-                key_to_pixels=key_to_pixels, xdotool=xdotool, peak=peak, threads=threads)
+        shutil.rmtree(bin_dir, ignore_errors=True)
+
+
+def verdict(met):
+    return "met" if met else "MISSED"
 
 
 def table(f):
-    ms = lambda s: "%.0f ms" % (1000 * s)  # noqa: E731
-    rows = [
-        ("start-up to the first frame", "%s (one xwd capture %s)" % (ms(f["first_frame"]),
-                                                                   ms(f["capture"])), "< 150 ms"),
-        ("a letter typed in guess entry, key to pixels",
-         "%s (xdotool alone %s, one capture %s)" % (ms(f["key_to_pixels"]), ms(f["xdotool"]),
-                                                    ms(f["capture"])), "< 16 ms"),
-        ("main menu at rest, %d s" % IDLE_SECONDS,
-         "%.1f wake-ups/s, %.2f %% CPU" % f["menu"], "<= 10/s, < 1 %"),
-        ("guess entry at rest, %d s" % IDLE_SECONDS,
-         "%.1f wake-ups/s, %.2f %% CPU" % f["entry"], "<= 10/s, < 1 %"),
-        ("peak memory (VmHWM)", f["peak"], "< 48 MB"),
-        ("threads at the title", str(f["threads"]), "-"),
-    ]
-    out = ["| scenario | figure | goal |", "|---|---|---|"]
-    out += ["| %s | %s | %s |" % r for r in rows]
+    rows = []
+    first = [s["first-damage"] for s in f["starts"]]
+    title = [s["title"] for s in f["starts"]]
+    rows.append(("start-up to the first frame (first damage, a black picture), %d starts"
+                 % len(first), "median %.0f ms, max %.0f ms" % (statistics.median(first),
+                                                               max(first)),
+                 "< 150 ms", verdict(max(first) < 150)))
+    rows.append(("start-up to the title on the screen (first damage showing its stars)",
+                 "median %.0f ms, max %.0f ms" % (statistics.median(title), max(title)),
+                 "< 150 ms", verdict(max(title) < 150)))
+    for label, run in (("audio device", f["device"]), ("no audio device", f["no_device"])):
+        cell = [k["cell"] for k in run["keys"]]
+        sync = max(k["sync"] for k in run["keys"])
+        rows.append(("a letter typed in guess entry, key to its pixels, %d keys, %s"
+                     % (len(cell), label),
+                     "median %.1f ms, max %.1f ms (the server takes the key in %.2f ms at most)"
+                     % (statistics.median(cell), max(cell), sync),
+                     "< 16.7 ms", verdict(max(cell) < 16.7)))
+    for screen in ("main menu", "guess entry", "end-of-game wait", "skill level screen",
+                   "score table", "instructions pager"):
+        for label, run in (("audio device", f["device"]), ("no audio device", f["no_device"])):
+            wakes, cpu, threads = run["rest"][screen]
+            rows.append(("%s at rest, %d s, %s" % (screen, IDLE_SECONDS, label),
+                         "%.1f wake-ups/s, %.2f %% CPU, %d threads" % (wakes, cpu, threads),
+                         "<= 10/s, < 1 %", verdict(wakes <= WAKE_GOAL and cpu < CPU_GOAL)))
+    for label, run in (("audio device", f["device"]), ("no audio device", f["no_device"])):
+        kb = int(run["peak"].split()[0])
+        rows.append(("peak memory (VmHWM) after a whole session, %s" % label,
+                     "%.1f MB" % (kb / 1024), "< 48 MB", verdict(kb < 48 * 1024)))
+    out = ["| scenario | figure | goal | met |", "|---|---|---|---|"]
+    out += ["| %s | %s | %s | %s |" % r for r in rows]
     return "\n".join(out)
 
 
+NOTES = """\
+How it is measured: bench/window_probe.cpp forks the game and watches the root
+window; when the game's window is created it puts a Damage on it
+(XDamageReportRawRectangles), and reads a cell's pixels with XGetImage after
+each damage. Start-up is from just before the fork. A key is sent with
+XTestFakeKeyEvent; its time runs from just before that call to the arrival of
+the damage after which the slot shows the new letter (the server takes the
+key within the first fraction of a millisecond, shown beside it). No other
+process starts during a measurement. The first damage is the window's first
+picture, still black; the title's stars follow one frame later, as the title
+is drawn with the frames rule. Wake-ups count the voluntary and involuntary
+context switches of every thread; at a screen with a blinking cursor each of
+its 4 changes a second costs two (the wake-up, and the wait for the X server
+to take the cell), at the others the rest of a second is all that remains.
+
+Before the cells were sent one by one (commit e9b851a, the same bench): the
+whole 1067 x 800 window was scaled and sent at every blink and every frame,
+0.77-0.86 % CPU at rest at the menu and in guess entry, a letter 2.8 ms
+median and 3.6 ms max (the X server itself busy up to 3.6 ms taking a whole
+window before it could take the key), start-up to the title 97 ms median.
+The old bench's 268 ms and 72 ms were mostly the start-up of xwininfo,
+xdotool and xwd.
+
+Where start-up goes (a program timing each step alone, on this machine):
+fontconfig finding the font 4-6 ms, FreeType drawing the 256 glyphs 3-4 ms,
+SDL_Init of the video 35-70 ms (the X connection and its extensions, the
+keyboard map, and the input method's D-Bus look-up, which forks dbus-launch
+where no session bus runs), the window 2-5 ms, its first full picture 6 ms.
+"""
+
+
 def main():
-    here = os.path.dirname(os.path.abspath(__file__))
     parser = argparse.ArgumentParser()
-    parser.add_argument("game", nargs="?", default=os.path.join(here, "..", "build",
+    parser.add_argument("game", nargs="?", default=os.path.join(HERE, "..", "build",
                                                                 "vexilar-tirven"))
-    parser.add_argument("--wm-close", default=os.path.join(here, "..", "build", "tests", "e2e",
-                                                           "wm_close"))
-    parser.add_argument("--out", default=os.path.join(here, "RESULTS.md"))
+    parser.add_argument("--probe", default=os.path.join(HERE, "..", "build", "window_probe"))
+    parser.add_argument("--out", default=os.path.join(HERE, "RESULTS.md"))
     args = parser.parse_args()
-    figures = measure(os.path.abspath(args.game), os.path.abspath(args.wm_close))
-    section = ("## Window edition\n\nCommand: `python3 bench/window_bench.py %s`, Xvfb "
-               "1280x1024x24, window 1067 x 800, on %s\n\n%s\n" % (
-                   os.path.relpath(args.game), time.strftime("%Y-%m-%d"), table(figures)))
+    probe = build_probe(os.path.abspath(args.probe))
+    figures = measure(os.path.abspath(args.game), probe)
+    section = (
+        "## Window edition\n\n"
+        "Command: `python3 bench/window_bench.py %s` (bench/window_probe.cpp: Xlib, XTest "
+        "and XDamage), Xvfb 1280x1024x24, window 1067 x 800, on %s\n\n%s\n\n%s" % (
+            os.path.relpath(args.game), time.strftime("%Y-%m-%d"), table(figures), NOTES))
     print(section)
     text = open(args.out).read() if os.path.exists(args.out) else ""
+    # Only this section is replaced; whatever follows it stays.
     marker = text.find("## Window edition")
-    if marker >= 0:
-        text = text[:marker]
+    if marker < 0:
+        text = text.rstrip("\n") + "\n\n" + section
+    else:
+        end = text.find("\n## ", marker + 1)
+        rest = "" if end < 0 else text[end:]
+        text = text[:marker] + section + rest
     with open(args.out, "w") as f:
-        f.write(text.rstrip("\n") + "\n\n" + section)
+        f.write(text)
 
 
 if __name__ == "__main__":

@@ -70,20 +70,82 @@ Viewport fit_picture(int output_width, int output_height) {
   return view;
 }
 
+PictureScaler::PictureScaler(int source_width, int source_height, Viewport view) : view_(view) {
+  if (source_width <= 0 || source_height <= 0 || view.width <= 0 || view.height <= 0) {
+    view_ = {};
+    return;
+  }
+  // Both tables of one axis: output to source, and each source pixel's
+  // first output pixel; nearest() never decreases, so every source pixel
+  // covers one run of output pixels.
+  const auto tables = [](int source_size, int output_size, std::vector<int>& source_of,
+                         std::vector<int>& first_of) {
+    source_of.resize(static_cast<std::size_t>(output_size));
+    first_of.assign(static_cast<std::size_t>(source_size) + 1, output_size);
+    for (int out = output_size - 1; out >= 0; --out) {
+      const int source = nearest(out, source_size, output_size);
+      source_of[static_cast<std::size_t>(out)] = source;
+      first_of[static_cast<std::size_t>(source)] = out;
+    }
+    // A source pixel that no output pixel shows (the output is smaller)
+    // starts where the next one does.
+    for (int s = source_size - 1; s >= 0; --s) {
+      auto& first = first_of[static_cast<std::size_t>(s)];
+      first = std::min(first, first_of[static_cast<std::size_t>(s) + 1]);
+    }
+  };
+  tables(source_width, view.width, source_x_, first_x_);
+  tables(source_height, view.height, source_y_, first_y_);
+}
+
+PixelRect PictureScaler::covered(PixelRect source) const {
+  if (first_x_.empty()) return {};
+  const auto clamp = [](int v, const std::vector<int>& first) {
+    return first[static_cast<std::size_t>(std::clamp(v, 0, static_cast<int>(first.size()) - 1))];
+  };
+  const int x0 = clamp(source.x, first_x_);
+  const int x1 = clamp(source.x + source.width, first_x_);
+  const int y0 = clamp(source.y, first_y_);
+  const int y1 = clamp(source.y + source.height, first_y_);
+  if (x1 <= x0 || y1 <= y0) return {};
+  return {view_.x + x0, view_.y + y0, x1 - x0, y1 - y0};
+}
+
+void PictureScaler::draw(const Picture& picture, PixelRect source, std::uint32_t* out,
+                         std::ptrdiff_t stride) const {
+  const PixelRect area = covered(source);
+  if (area.width <= 0 || area.height <= 0) return;
+  if (static_cast<std::size_t>(picture.width) + 1 != first_x_.size() ||
+      static_cast<std::size_t>(picture.height) + 1 != first_y_.size()) {
+    return;
+  }
+  const auto x_begin = source_x_.begin() + (area.x - view_.x);
+  const auto x_end = x_begin + area.width;
+  std::uint32_t* previous = nullptr;
+  int previous_source = -1;
+  for (int y = area.y; y < area.y + area.height; ++y) {
+    const int sy = source_y_[static_cast<std::size_t>(y - view_.y)];
+    std::uint32_t* line = out + std::ptrdiff_t{y - area.y} * stride;
+    if (sy == previous_source) {
+      // The same picture row as the output row above: a copy of it.
+      std::copy(previous, previous + area.width, line);
+    } else {
+      const std::uint32_t* row =
+          picture.pixels.data() + static_cast<std::ptrdiff_t>(sy) * picture.width;
+      std::transform(x_begin, x_end, line, [row](int sx) { return row[sx]; });
+    }
+    previous = line;
+    previous_source = sy;
+  }
+}
+
 Picture scale_nearest(const Picture& picture, int width, int height) {
   Picture scaled;
   if (width <= 0 || height <= 0 || picture.width <= 0 || picture.height <= 0) return scaled;
   scaled.width = width;
   scaled.height = height;
   scaled.pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-  std::vector<int> source_x(static_cast<std::size_t>(width));
-  for (int x = 0; x < width; ++x) {
-    source_x[static_cast<std::size_t>(x)] = nearest(x, picture.width, width);
-  }
-  auto out = scaled.pixels.begin();
-  for (int y = 0; y < height; ++y) {
-    const int sy = nearest(y, picture.height, height);
-    for (const int sx : source_x) *out++ = picture.at(sx, sy);
-  }
+  const PictureScaler scaler(picture.width, picture.height, {0, 0, width, height});
+  scaler.draw(picture, {0, 0, picture.width, picture.height}, scaled.pixels.data(), width);
   return scaled;
 }

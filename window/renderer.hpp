@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -51,6 +52,40 @@ struct Viewport {
   int height = 0;
 };
 Viewport fit_picture(int output_width, int output_height);
+// A rectangle of pixels: of the picture, or of the output.
+struct PixelRect {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+};
+
+// Nearest-neighbour scaling of a picture into a viewport of the output, a
+// rectangle at a time: a rectangle drawn on its own gets exactly the pixels
+// that scaling the whole picture would give it.
+class PictureScaler {
+ public:
+  PictureScaler() = default;
+  PictureScaler(int source_width, int source_height, Viewport view);
+
+  // The output pixels that the picture's rectangle covers.
+  PixelRect covered(PixelRect source) const;
+  // Writes the pixels that the picture's rectangle covers, row by row and
+  // stride pixels apart, from its top left pixel at out.
+  void draw(const Picture& picture, PixelRect source, std::uint32_t* out,
+            std::ptrdiff_t stride) const;
+
+ private:
+  Viewport view_;
+  // The picture column of every output column of the viewport, and the
+  // first output column of every picture column (one more at the end);
+  // rows likewise.
+  std::vector<int> source_x_;
+  std::vector<int> first_x_;
+  std::vector<int> source_y_;
+  std::vector<int> first_y_;
+};
+
 // The picture scaled to width x height by nearest neighbour: every pixel out
 // is a pixel in, never a blend.
 Picture scale_nearest(const Picture& picture, int width, int height);

@@ -122,14 +122,13 @@ WindowConsole::~WindowConsole() { close_window(); }
 void WindowConsole::open_window() {
   // SDL must not take Ctrl-C and SIGTERM: the game ends on them itself.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-  // SDL's own software renderer onto the window's own framebuffer: a 360 x
-  // 400 picture scaled a few times a second needs no graphics card, and
-  // OpenGL where the processor rasterises (Xvfb, a virtual machine) costs a
-  // pool of threads and 70 MB; SDL would even open a hidden OpenGL window to
-  // find out. A player can still choose with SDL_RENDER_DRIVER and
-  // SDL_FRAMEBUFFER_ACCELERATION.
-  SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_DEFAULT);
+  // The picture is scaled into the window's own framebuffer here, a changed
+  // cell at a time, and only those cells are sent to the display: a blink
+  // or a typed letter costs a few thousand pixels, not the whole window.
+  // That needs no graphics card, and OpenGL where the processor rasterises
+  // (Xvfb, a virtual machine) costs a pool of threads and 70 MB; SDL would
+  // even open a hidden OpenGL window to find out. A player can still ask for
+  // it with SDL_FRAMEBUFFER_ACCELERATION.
   SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
   // A game left at its menu should not keep the display awake.
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
@@ -141,15 +140,10 @@ void WindowConsole::open_window() {
   window_ = SDL_CreateWindow("VEXILAR TIRVEN", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                              size.x, size.y, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (window_ == nullptr) fail(std::string("cannot open a window: ") + SDL_GetError());
-  renderer_ = SDL_CreateRenderer(window_, -1, 0);
-  if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-  if (renderer_ == nullptr) fail(std::string("cannot draw in the window: ") + SDL_GetError());
-  texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                               picture_width, picture_height);
-  if (texture_ == nullptr) fail(std::string("cannot draw in the window: ") + SDL_GetError());
-  SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
-  dirty_first_ = 0;
-  dirty_last_ = picture_height - 1;
+  if (SDL_GetWindowSurface(window_) == nullptr) {
+    fail(std::string("cannot draw in the window: ") + SDL_GetError());
+  }
+  dirty_.fill({1, screen_columns});
 
   // The mouse means nothing to the game; its events would only wake it.
   for (const Uint32 type :
@@ -164,11 +158,8 @@ void WindowConsole::close_window() {
   stop_signal_watch();
   speaker_.reset();
   library_log_.stop();
-  if (texture_ != nullptr) SDL_DestroyTexture(texture_);
-  if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
   if (window_ != nullptr) SDL_DestroyWindow(window_);
-  texture_ = nullptr;
-  renderer_ = nullptr;
+  surface_ = nullptr;
   if (window_ != nullptr) SDL_Quit();
   window_ = nullptr;
 }
@@ -256,8 +247,9 @@ bool WindowConsole::draw_changes() {
       if (shown_valid_ && shown == cell && !cursor_here_changed) continue;
       render_cell(picture_, font_, r, c, cell, at_cursor && lit);
       shown = cell;
-      dirty_first_ = std::min(dirty_first_, (r - 1) * cell_height);
-      dirty_last_ = std::max(dirty_last_, r * cell_height - 1);
+      auto& [first, last] = dirty_[static_cast<std::size_t>(r - 1)];
+      first = std::min(first, c);
+      last = std::max(last, c);
       changed = true;
     }
   }
@@ -272,25 +264,62 @@ void WindowConsole::show_picture() {
   if (!visible_ || (SDL_GetWindowFlags(window_) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN))) {
     return;
   }
-  if (dirty_first_ <= dirty_last_) {
-    const SDL_Rect rows{0, dirty_first_, picture_width, dirty_last_ - dirty_first_ + 1};
-    SDL_UpdateTexture(
-        texture_, &rows,
-        &picture_.pixels[static_cast<std::size_t>(dirty_first_) * std::size_t{picture_width}],
-        picture_width * static_cast<int>(sizeof(std::uint32_t)));
-    dirty_first_ = picture_height;
-    dirty_last_ = -1;
+  // SDL makes a new surface when the window's size changed; its pixels are
+  // then undefined, and everything is scaled afresh.
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (surface == nullptr) return;
+  const bool fresh =
+      surface != surface_ || surface->w != surface_width_ || surface->h != surface_height_;
+  if (fresh) {
+    surface_ = surface;
+    surface_width_ = surface->w;
+    surface_height_ = surface->h;
+    scaler_ = PictureScaler(picture_width, picture_height, fit_picture(surface->w, surface->h));
+    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+    dirty_.fill({1, screen_columns});
   }
-  int width = 0;
-  int height = 0;
-  SDL_GetRendererOutputSize(renderer_, &width, &height);
-  const Viewport fit = fit_picture(width, height);
-  const SDL_Rect place{fit.x, fit.y, fit.width, fit.height};
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, SDL_ALPHA_OPAQUE);
-  SDL_RenderClear(renderer_);
-  SDL_RenderCopy(renderer_, texture_, nullptr, &place);
-  SDL_RenderPresent(renderer_);
+  std::vector<SDL_Rect> rects;
+  scale_changes(surface, rects);
+  // Uncovered or new, the whole window is sent; else only what changed.
+  if (fresh || redraw_) {
+    SDL_UpdateWindowSurface(window_);
+  } else if (!rects.empty()) {
+    SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size()));
+  }
   redraw_ = false;
+}
+
+void WindowConsole::scale_changes(SDL_Surface* surface, std::vector<SDL_Rect>& rects) {
+  const Uint32 format = surface->format->format;
+  // The picture's pixels are 0xFFRRGGBB: a 32-bit window of either of these
+  // formats takes them as they are.
+  const bool direct = format == SDL_PIXELFORMAT_ARGB8888 || format == SDL_PIXELFORMAT_RGB888;
+  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+  for (int r = 1; r <= screen_rows; ++r) {
+    auto& [first, last] = dirty_[static_cast<std::size_t>(r - 1)];
+    if (first > last) continue;
+    const PixelRect cells{(first - 1) * cell_width, (r - 1) * cell_height,
+                          (last - first + 1) * cell_width, cell_height};
+    first = screen_columns + 1;
+    last = 0;
+    const PixelRect area = scaler_.covered(cells);
+    if (area.width <= 0 || area.height <= 0) continue;
+    std::uint8_t* corner = static_cast<std::uint8_t*>(surface->pixels) +
+                           std::ptrdiff_t{area.y} * surface->pitch +
+                           std::ptrdiff_t{area.x} * surface->format->BytesPerPixel;
+    if (direct) {
+      scaler_.draw(picture_, cells, reinterpret_cast<std::uint32_t*>(corner), surface->pitch / 4);
+    } else {
+      // Scaled in the picture's format into a buffer of the area's size,
+      // then converted into the window's.
+      staging_.resize(static_cast<std::size_t>(area.width) * static_cast<std::size_t>(area.height));
+      scaler_.draw(picture_, cells, staging_.data(), area.width);
+      SDL_ConvertPixels(area.width, area.height, SDL_PIXELFORMAT_ARGB8888, staging_.data(),
+                        area.width * 4, format, corner, surface->pitch);
+    }
+    rects.push_back({area.x, area.y, area.width, area.height});
+  }
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
 }
 
 void WindowConsole::present() {
@@ -371,6 +400,10 @@ void WindowConsole::rest(int milliseconds) {
 
 Key WindowConsole::take_arrived_key() {
   if (keys_.empty()) pump(Clock::now(), nullptr);
+  return pop_key();
+}
+
+Key WindowConsole::pop_key() {
   if (keys_.empty()) return "";
   Key key = std::move(keys_.front());
   keys_.pop_front();
@@ -378,8 +411,12 @@ Key WindowConsole::take_arrived_key() {
 }
 
 Key WindowConsole::read_key() {
+  // Keys are taken before the frame is shown, not after: one pressed once
+  // the player can see the frame is left for the next poll, so emptying the
+  // keyboard never loses a key typed at what the screen shows.
+  pump(Clock::now(), nullptr);
   present();
-  Key key = take_arrived_key();
+  Key key = pop_key();
   if (key.empty() && options_.on_empty_poll) {
     options_.on_empty_poll();
     key = take_arrived_key();
@@ -450,10 +487,18 @@ std::string WindowConsole::time_of_day() {
 
 Picture WindowConsole::window_pixels() {
   Picture out;
-  SDL_GetRendererOutputSize(renderer_, &out.width, &out.height);
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (surface == nullptr) return out;
+  out.width = surface->w;
+  out.height = surface->h;
   out.pixels.resize(static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height));
-  SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, out.pixels.data(),
-                       out.width * static_cast<int>(sizeof(std::uint32_t)));
+  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return out;
+  SDL_ConvertPixels(out.width, out.height, surface->format->format, surface->pixels, surface->pitch,
+                    SDL_PIXELFORMAT_ARGB8888, out.pixels.data(),
+                    out.width * static_cast<int>(sizeof(std::uint32_t)));
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  // A window's framebuffer may leave its alpha at 0: the window is opaque.
+  for (std::uint32_t& pixel : out.pixels) pixel |= 0xFF000000;
   return out;
 }
 

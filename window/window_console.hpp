@@ -10,6 +10,8 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "console/console.hpp"
 #include "console/random_source.hpp"
@@ -37,9 +39,9 @@ struct WindowOptions {
 
 // The Console in a window, through SDL2's video: the 40 x 25 screen as the
 // PC's 360 x 400 picture, shown at 4:3 with every pixel sharp and black bars
-// around it. Only what changed is drawn, and nothing while the program waits
-// with the screen unchanged; a minimised window is not drawn at all. F11 and
-// Alt+Enter toggle full screen.
+// around it. Only the cells that changed are scaled and sent to the window,
+// and nothing while the program waits with the screen unchanged; a
+// minimised window is not drawn at all. F11 and Alt+Enter toggle full screen.
 //
 // When no window can be opened the constructor says why on stderr and ends
 // the program with status 1. The window's close button ends the game at
@@ -64,7 +66,7 @@ class WindowConsole final : public Console, private FrameClient {
   Key take_arrived_key();
   // The picture as last drawn, cursor included.
   const Picture& picture() const { return picture_; }
-  // What the window shows now, read back from the renderer (bars included).
+  // What the window shows now, read back from its pixels (bars included).
   Picture window_pixels();
 
  private:
@@ -77,8 +79,12 @@ class WindowConsole final : public Console, private FrameClient {
   // Renders changed cells (and the cursor) into the picture; false when
   // nothing changed.
   bool draw_changes();
-  // Shows the picture in the window, scaled to fit; not while it is hidden.
+  // Sends the changed cells to the window, scaled to fit (the whole window
+  // when it was resized or uncovered); not while it is hidden.
   void show_picture();
+  // Scales the picture's changed cells into the window's pixels and adds
+  // the rectangles they cover to rects.
+  void scale_changes(SDL_Surface* surface, std::vector<SDL_Rect>& rects);
   bool cursor_lit(Clock::time_point now) const;
   // Milliseconds until the blinking cursor next changes; -1 when hidden.
   int until_blink(Clock::time_point now) const;
@@ -86,6 +92,8 @@ class WindowConsole final : public Console, private FrameClient {
   // until finished says so.
   void pump(Clock::time_point deadline, const std::function<bool()>& finished);
   void handle(const SDL_Event& event);
+  // The oldest key taken from the events so far, or "".
+  Key pop_key();
   // Waits milliseconds, keys and the window kept alive meanwhile.
   void rest(int milliseconds);
   // A sound of hz hertz for seconds, or silence as long without a speaker.
@@ -98,8 +106,14 @@ class WindowConsole final : public Console, private FrameClient {
 
   WindowOptions options_;
   SDL_Window* window_ = nullptr;
-  SDL_Renderer* renderer_ = nullptr;
-  SDL_Texture* texture_ = nullptr;
+  // The window's pixels as last scaled into, and the scaling for its size.
+  SDL_Surface* surface_ = nullptr;
+  int surface_width_ = 0;
+  int surface_height_ = 0;
+  PictureScaler scaler_;
+  // Where the window's pixels are not of the picture's own format, a
+  // scaled row goes through here on its way.
+  std::vector<std::uint32_t> staging_;
   GlyphFont font_;
   Picture picture_;
   StderrLog library_log_{default_stderr_log_path()};
@@ -121,9 +135,9 @@ class WindowConsole final : public Console, private FrameClient {
   int drawn_col_ = 0;
   Clock::time_point blink_start_{};
   Clock::time_point last_change_{};
-  // Rows first..last of the picture changed since the texture was updated.
-  int dirty_first_ = picture_height;
-  int dirty_last_ = -1;
+  // Of each row of cells, the first and last column changed since the
+  // window's pixels were (first > last: none).
+  std::array<std::pair<int, int>, screen_rows> dirty_{};
   bool visible_ = true;
   bool redraw_ = true;
   bool last_poll_empty_ = false;

@@ -183,6 +183,52 @@ TEST_F(Rendering, AtWholeScalesEveryPixelBecomesASquareOfItself) {
   EXPECT_TRUE(scale_nearest(picture, 0, 800).pixels.empty());
 }
 
+// Drawing only changed cells: each cell's rectangle drawn on its own, in a
+// viewport with bars around it, must give the pixels of the whole picture
+// scaled, and touch nothing outside what it covers.
+TEST_F(Rendering, ACellDrawnAloneGetsThePixelsOfTheWholePictureScaled) {
+  Picture picture = blank_picture();
+  render_screen(picture, font(), known_screen(), true);
+  constexpr std::uint32_t untouched = 0x12345678;
+  for (const Viewport view :
+       {Viewport{0, 0, 1067, 800}, Viewport{171, 0, 1024, 768}, Viewport{0, 125, 300, 225}}) {
+    const int width = view.x * 2 + view.width;
+    const int height = view.y * 2 + view.height;
+    const Picture whole = scale_nearest(picture, view.width, view.height);
+    const PictureScaler scaler(picture_width, picture_height, view);
+    std::vector<std::uint32_t> out(static_cast<std::size_t>(width) * height, untouched);
+    std::set<std::pair<int, int>> drawn;
+    for (int row = 1; row <= 25; row += 3) {
+      for (int col = 1; col <= 40; col += 7) {
+        const PixelRect cell{(col - 1) * 9, (row - 1) * 16, 9, 16};
+        const PixelRect area = scaler.covered(cell);
+        scaler.draw(picture, cell,
+                    out.data() + static_cast<std::ptrdiff_t>(area.y) * width + area.x, width);
+        for (int y = area.y; y < area.y + area.height; ++y) {
+          for (int x = area.x; x < area.x + area.width; ++x) drawn.insert({x, y});
+        }
+      }
+    }
+    ASSERT_FALSE(drawn.empty());
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        const std::uint32_t got = out[static_cast<std::size_t>(y) * width + x];
+        if (drawn.count({x, y}) == 0) {
+          ASSERT_EQ(got, untouched) << x << ", " << y << " in " << view.width;
+        } else {
+          ASSERT_EQ(got, whole.at(x - view.x, y - view.y))
+              << x << ", " << y << " in " << view.width;
+        }
+      }
+    }
+    // The whole picture covers the whole viewport, and nothing covers nothing.
+    const PixelRect all = scaler.covered({0, 0, picture_width, picture_height});
+    EXPECT_EQ((std::vector<int>{all.x, all.y, all.width, all.height}),
+              (std::vector<int>{view.x, view.y, view.width, view.height}));
+    EXPECT_EQ(scaler.covered({5, 5, 0, 3}).width, 0);
+  }
+}
+
 TEST(FitPicture, TheLargest4By3RectangleThatFitsCentred) {
   const struct {
     int width;
