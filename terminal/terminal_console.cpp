@@ -15,11 +15,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <cwchar>
 #include <vector>
 
 #include "console/cp437.hpp"
+#include "console/time_of_day.hpp"
 
 #define NCURSES_WIDECHAR 1
 #include <curses.h>
@@ -569,14 +569,7 @@ void TerminalConsole::pause(int milliseconds) {
   rest(milliseconds);
 }
 
-std::string TerminalConsole::time_of_day() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char text[16];
-  std::strftime(text, sizeof text, "%H:%M:%S", &local);
-  return text;
-}
+std::string TerminalConsole::time_of_day() { return local_time_of_day(); }
 
 void TerminalConsole::hand_over(const std::string& name) {
   present(false);

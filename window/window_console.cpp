@@ -9,9 +9,10 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <utility>
 #include <vector>
+
+#include "console/time_of_day.hpp"
 
 namespace {
 
@@ -476,14 +477,7 @@ void WindowConsole::pause(int milliseconds) {
   rest(milliseconds);
 }
 
-std::string WindowConsole::time_of_day() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char text[16];
-  std::strftime(text, sizeof text, "%H:%M:%S", &local);
-  return text;
-}
+std::string WindowConsole::time_of_day() { return local_time_of_day(); }
 
 Picture WindowConsole::window_pixels() {
   Picture out;
