@@ -45,8 +45,11 @@ std::vector<std::int16_t> square_wave(double hz, double seconds, int sample_rate
 #ifdef VT_HAVE_SDL2
 
 #include <SDL.h>
+#include <pthread.h>
+
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <cstdlib>
 #include <mutex>
 #include <thread>
@@ -220,7 +223,16 @@ Speaker::Speaker(double close_after_idle) {
   Device& d = *device_;
   d.close_after = seconds(close_after_idle);
   d.want_open = true;
+  // The thread, and the audio threads SDL starts from it, take no signal a
+  // player sends: Ctrl-C and a resize must wake the game's own wait, not
+  // land here. A crash is still reported where it happens.
+  sigset_t quiet{};
+  sigset_t before{};
+  sigfillset(&quiet);
+  for (const int crash : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) sigdelset(&quiet, crash);
+  pthread_sigmask(SIG_SETMASK, &quiet, &before);
   d.worker = std::thread([keep = device_] { keep->work(); });
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
   std::unique_lock<std::mutex> hold(d.lock);
   d.changed.wait_for(hold, startup_wait, [&d] { return d.ready(); });
 }

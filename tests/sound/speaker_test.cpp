@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -402,6 +403,39 @@ TEST_F(SpeakerEnvironment, WhatTheDeviceSaysWhenItOpensGoesToTheLogNotTheScreen)
   const std::string logged{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   EXPECT_EQ(occurrences(logged, "using the SDL disk"), 2) << logged;
   std::filesystem::remove(log);
+}
+
+// The signals blocked in every thread of this process but the main one.
+std::vector<unsigned long long> blocked_in_other_threads() {
+  std::vector<unsigned long long> masks;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    if (task.path().filename() == std::to_string(::getpid())) continue;
+    std::ifstream status(task.path() / "status");
+    for (std::string line; std::getline(status, line);) {
+      if (line.rfind("SigBlk:", 0) == 0) masks.push_back(std::stoull(line.substr(7), nullptr, 16));
+    }
+  }
+  return masks;
+}
+
+TEST_F(SpeakerEnvironment, ItsThreadsLeaveThePlayersSignalsToTheGame) {
+#ifndef VT_HAVE_SDL2
+  GTEST_SKIP() << "built without SDL2: the speaker starts no thread";
+#endif
+  use_disk_driver(file_.string());
+  Speaker speaker;
+  ASSERT_TRUE(opened(speaker));
+  EXPECT_TRUE(speaker.play(200, tick_seconds));
+  const std::vector<unsigned long long> masks = blocked_in_other_threads();
+  ASSERT_FALSE(masks.empty()) << "the speaker and its device run threads of their own";
+  // A resize or a Ctrl-C taken by one of these threads would not end the
+  // game's wait on its input; a crash there is still reported.
+  for (const unsigned long long mask : masks) {
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGWINCH, SIGTSTP, SIGCONT}) {
+      EXPECT_NE(mask & (1ULL << (sig - 1)), 0U) << "signal " << sig << " is open";
+    }
+    EXPECT_EQ(mask & (1ULL << (SIGSEGV - 1)), 0U);
+  }
 }
 
 TEST_F(SpeakerEnvironment, WithoutADeviceOrOverSshPlayAnswersFalseWithoutWaiting) {
