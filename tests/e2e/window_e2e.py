@@ -4,9 +4,11 @@
 Each group starts Xvfb (it picks a free display itself), runs the game with
 --window, finds its window in `xwininfo -root -tree`, gives it the focus and
 types with `xdotool`, and reads the window's pixels with `xwd`, whose file
-format is parsed here. Every wait is for a state of the pixels.
+format is parsed here. Every wait is for a state of the pixels. Text is read
+as a player reads it: a cell's glyph is compared with the glyphs of texts the
+screens show elsewhere, and the game is won by the clues read that way.
 
-Usage: window_e2e.py --game PATH --wm-close PATH GROUP
+Usage: window_e2e.py --game PATH --wm-close PATH [--shots DIR] GROUP
 Exit status 77 when Xvfb, xdotool, xwd or xwininfo is missing.
 """
 
@@ -152,8 +154,9 @@ class Game:
         env["PATH"] = self.bin_dir + ":" + env.get("PATH", "/usr/bin:/bin")
         env["SDL_AUDIODRIVER"] = "dummy"
         env["XDG_STATE_HOME"] = self.bin_dir
-        self.proc = subprocess.Popen([game, "--window", *options], env=env, stdin=subprocess.DEVNULL,
-                                     stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        self.proc = subprocess.Popen([game, "--window", *options], env=env,
+                                     stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                     stderr=subprocess.PIPE)
         self.window = self.find_window()
         if focus:
             self.focus()
@@ -321,6 +324,8 @@ class Glyphs:
                 ch, row, col + i, fg))
             known = self.masks.setdefault(ch, mask)
             check(known == mask, "%r at (%d, %d) is not drawn as elsewhere" % (ch, row, col + i))
+            twins = [other for other, m in self.masks.items() if m == mask and other != ch]
+            check(not twins, "%r and %r are drawn alike" % (ch, twins))
 
     def read(self, image, row, col, fg):
         """The character in a cell drawn in fg, "?" when its glyph is not one
