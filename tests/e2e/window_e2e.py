@@ -4,13 +4,17 @@
 Each group starts Xvfb (it picks a free display itself), runs the game with
 --window, finds its window in `xwininfo -root -tree`, gives it the focus and
 types with `xdotool`, and reads the window's pixels with `xwd`, whose file
-format is parsed here. Every wait is for a state of the pixels.
+format is parsed here. Every wait is for a state of the pixels. Text is read
+as a player reads it: a cell's glyph is compared with the glyphs of texts the
+screens show elsewhere, and the game is won by the clues read that way.
 
-Usage: window_e2e.py --game PATH --wm-close PATH GROUP
+Usage: window_e2e.py --game PATH --wm-close PATH [--shots DIR] GROUP
 Exit status 77 when Xvfb, xdotool, xwd or xwininfo is missing.
 """
 
 import argparse
+import collections
+import itertools
 import os
 import re
 import shutil
@@ -138,7 +142,7 @@ class Display:
 
 
 class Game:
-    def __init__(self, display, game, wm_close, focus=True):
+    def __init__(self, display, game, wm_close, focus=True, options=()):
         self.display = display
         self.wm_close = wm_close
         self.bin_dir = tempfile.mkdtemp(prefix="vt-window-e2e-")
@@ -150,8 +154,9 @@ class Game:
         env["PATH"] = self.bin_dir + ":" + env.get("PATH", "/usr/bin:/bin")
         env["SDL_AUDIODRIVER"] = "dummy"
         env["XDG_STATE_HOME"] = self.bin_dir
-        self.proc = subprocess.Popen([game, "--window"], env=env, stdin=subprocess.DEVNULL,
-                                     stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        self.proc = subprocess.Popen([game, "--window", *options], env=env,
+                                     stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                     stderr=subprocess.PIPE)
         self.window = self.find_window()
         if focus:
             self.focus()
@@ -237,9 +242,9 @@ def save_png(image, path):
 
 # --- screen states -----------------------------------------------------------
 
-BLACK, BLUE, RED = PALETTE[0], PALETTE[1], PALETTE[4]
-LIGHT_BLUE, LIGHT_GREEN, LIGHT_CYAN, YELLOW, WHITE = (PALETTE[9], PALETTE[10], PALETTE[11],
-                                                      PALETTE[14], PALETTE[15])
+BLACK, BLUE, RED, BROWN, LIGHT_GREY = PALETTE[0], PALETTE[1], PALETTE[4], PALETTE[6], PALETTE[7]
+LIGHT_BLUE, LIGHT_GREEN, LIGHT_CYAN, LIGHT_RED, YELLOW, WHITE = (
+    PALETTE[9], PALETTE[10], PALETTE[11], PALETTE[12], PALETTE[14], PALETTE[15])
 
 
 def is_attract(image):
@@ -256,10 +261,16 @@ def is_menu(image):
             and cell_colours(image, 19, 15) == {BLACK, LIGHT_GREEN})
 
 
+def is_board(image, level):
+    # The title "V-E-X-I-L-A-R  T-I-R-V-E-N" in 11 on 1 on row 5 - L, columns
+    # 8 to 33, and the give-up hint in the same colours on row L + 20.
+    return (cell_colours(image, 5 - level, 8) == {BLUE, LIGHT_CYAN}
+            and cell_colours(image, 5 - level, 18) == {BLUE, LIGHT_CYAN}
+            and cell_colours(image, level + 20, 8) == {BLUE, LIGHT_CYAN})
+
+
 def is_level1_board(image):
-    # The title "V-E-X-I-L-A-R  T-I-R-V-E-N" in 11 on 1 on row 4, columns 8 to 33.
-    return cell_colours(image, 4, 8) == {BLUE, LIGHT_CYAN} and \
-        cell_colours(image, 4, 18) == {BLUE, LIGHT_CYAN}
+    return is_board(image, 1)
 
 
 def menu_checks(image):
@@ -293,6 +304,309 @@ def to_menu(game):
     game.wait_for("the attract screen", is_attract)
     game.key("space")
     return wait_menu_waiting(game)
+
+
+# --- reading text by its glyphs -----------------------------------------------
+
+class Glyphs:
+    """The glyph masks of characters the screens have shown, learnt from texts
+    whose place and colours are known, to read other cells by."""
+
+    def __init__(self):
+        self.masks = {}
+
+    def learn(self, image, row, col, text, fg):
+        for i, ch in enumerate(text):
+            if ch == " ":
+                continue
+            mask = glyph_mask(image, row, col + i, fg)
+            check(any(any(line) for line in mask), "no glyph for %r at (%d, %d) in %06x" % (
+                ch, row, col + i, fg))
+            known = self.masks.setdefault(ch, mask)
+            check(known == mask, "%r at (%d, %d) is not drawn as elsewhere" % (ch, row, col + i))
+            twins = [other for other, m in self.masks.items() if m == mask and other != ch]
+            check(not twins, "%r and %r are drawn alike" % (ch, twins))
+
+    def read(self, image, row, col, fg):
+        """The character in a cell drawn in fg, "?" when its glyph is not one
+        learnt, " " when the cell has no pixel of fg."""
+        mask = glyph_mask(image, row, col, fg)
+        if not any(any(line) for line in mask):
+            return " "
+        for ch, known in self.masks.items():
+            if known == mask:
+                return ch
+        return "?"
+
+    def check_text(self, image, row, col, text, fg, bg):
+        """A text in fg on bg: each known character by its glyph, each other
+        one at least drawn, each space blank."""
+        for i, ch in enumerate(text):
+            got = cell_colours(image, row, col + i)
+            if ch == " ":
+                check(got == {bg}, "(%d, %d) is not blank: %s" % (row, col + i, sorted(got)))
+                continue
+            check(got == {fg, bg}, "(%d, %d) is not %06x on %06x: %s" % (
+                row, col + i, fg, bg, sorted(hex(c) for c in got)))
+            if ch in self.masks:
+                read = self.read(image, row, col + i, fg)
+                check(read == ch, "(%d, %d) shows %r, not %r" % (row, col + i, read, ch))
+
+
+def learn_menu(glyphs, image):
+    for row, text in [(8, "PLAY"), (10, "ADJUST SKILL LEVEL"), (12, "SEE YOUR SCORE"),
+                      (14, "INSTRUCTIONS"), (16, "QUIT")]:
+        glyphs.learn(image, row, 17, text, LIGHT_CYAN)
+    glyphs.learn(image, 19, 15, "SELECT ONE:", LIGHT_GREEN)
+
+
+def learn_board(glyphs, image, level):
+    """The title, the headings, the give-up hint and the guess numbers."""
+    glyphs.learn(image, 5 - level, 8, "V-E-X-I-L-A-R  T-I-R-V-E-N", LIGHT_CYAN)
+    glyphs.learn(image, 7 - level, 14 - level, "GUESS", BLACK)
+    glyphs.learn(image, 7 - level, 23 + level, "RESULTS", BLACK)
+    glyphs.learn(image, level + 20, 8, "Press <ESC> if you give up", LIGHT_CYAN)
+    for number in range(1, 2 * level + 7):
+        glyphs.learn(image, guess_row(level, number), 11 - 2 * level, "%2d" % number, BLACK)
+        glyphs.learn(image, guess_row(level, number), 21, "%2d" % number, BLACK)
+
+
+# --- playing by the clues ------------------------------------------------------
+
+def clues(code, guess):
+    """The clue counts (C, R) of a guess of distinct letters."""
+    exact = sum(1 for g, c in zip(guess, code) if g == c)
+    return exact, len(set(code) & set(guess)) - exact
+
+
+def consistent_codes(letters, length, history):
+    """Yields, in alphabetical order, each code of distinct letters that gives
+    every (guess, C, R) of history its clues; a prefix is dropped as soon as
+    no completion of it can."""
+    prefix = []
+    exact = [0] * len(history)
+    common = [0] * len(history)
+
+    def search(k):
+        if k == length:
+            yield "".join(prefix)
+            return
+        left = length - k - 1
+        for letter in letters:
+            if letter in prefix:
+                continue
+            step = [(g[k] == letter, letter in g) for g, _, _ in history]
+            if any(exact[i] + e > c or common[i] + m > c + r or exact[i] + e + left < c
+                   or common[i] + m + left < c + r
+                   for i, ((g, c, r), (e, m)) in enumerate(zip(history, step))):
+                continue
+            for i, (e, m) in enumerate(step):
+                exact[i] += e
+                common[i] += m
+            prefix.append(letter)
+            yield from search(k + 1)
+            prefix.pop()
+            for i, (e, m) in enumerate(step):
+                exact[i] -= e
+                common[i] -= m
+
+    yield from search(0)
+
+
+def next_guess(letters, length, history, few=300):
+    """A code that agrees with every clue so far: the first one while there
+    are many, else the one whose clues split the rest most evenly (at level 1
+    this wins every one of the 720 codes within the 8 guesses)."""
+    found = list(itertools.islice(consistent_codes(letters, length, history), few + 1))
+    check(found, "no code agrees with the clues %r" % history)
+    if len(found) > few:
+        return found[0]
+    return min(found, key=lambda g: max(collections.Counter(clues(c, g) for c in found).values()))
+
+
+def guess_row(level, number):
+    return 8 - level + number
+
+
+def slot_column(level, slot):
+    return 15 - 2 * level + 2 * slot
+
+
+def lit(image, row, col):
+    """The block cursor lit on a cell: the whole cell in one colour, not black."""
+    colours = cell_colours(image, row, col)
+    return len(colours) == 1 and colours != {BLACK}
+
+
+def end_shown(image, level):
+    # The black box over the label lines, and the message in 7 on 0 from column 10.
+    return (cell_colours(image, level + 17, 9) == {BLACK}
+            and cell_colours(image, level + 18, 9) == {BLACK}
+            and cell_colours(image, level + 17, 10) == {BLACK, LIGHT_GREY})
+
+
+def type_guess(game, glyphs, level, number, guess):
+    """Types a guess letter by letter, each when the cursor stands lit on its
+    slot (guess entry has then emptied the keyboard), and checks its echo."""
+    row = guess_row(level, number)
+    colour = PALETTE[level + 8]
+    for slot, letter in enumerate(guess):
+        col = slot_column(level, slot)
+        game.wait_for("the cursor on slot %d of guess %d" % (slot, number),
+                      lambda im: lit(im, row, col), seconds=3 * TIMEOUT)
+        game.key(letter.lower())
+        following = slot_column(level, (slot + 1) % (level + 2))
+        image = game.wait_for("%s in slot %d of guess %d" % (letter, slot, number),
+                              lambda im: cell_colours(im, row, col) == {BLACK, colour}
+                              and lit(im, row, following), seconds=3 * TIMEOUT)
+        if letter in glyphs.masks:
+            read = glyphs.read(image, row, col, colour)
+            check(read == letter, "slot %d of guess %d shows %r, not %s" % (
+                slot, number, read, letter))
+
+
+def read_clues(glyphs, image, level, number):
+    """The clue string of a guess row, each C light green, each R light red,
+    recognised by the glyphs of the screen's own C and R."""
+    row = guess_row(level, number)
+    text = ""
+    for col in range(25, 25 + 2 * (level + 2)):
+        colours = cell_colours(image, row, col)
+        if colours == {BLACK}:
+            text += " "
+            continue
+        ch = "?"
+        for letter, colour in (("C", LIGHT_GREEN), ("R", LIGHT_RED)):
+            if colours == {BLACK, colour}:
+                ch = glyphs.read(image, row, col, colour)
+                check(ch == letter, "guess %d, column %d: %r in the colour of %s" % (
+                    number, col, ch, letter))
+        check(ch != "?", "guess %d, column %d: %s" % (
+            number, col, sorted(hex(c) for c in colours)))
+        text += ch
+    exact, elsewhere = text.count("C"), text.count("R")
+    check(text == ("C " * exact + "R " * elsewhere).ljust(2 * (level + 2)),
+          "guess %d: the clues read %r" % (number, text))
+    return exact, elsewhere
+
+
+def play_to_win(game, glyphs, level, shots):
+    """Plays one game by reading the clues off the window until it is won."""
+    letters = "ABCDEFGHIJKLMNOP"[:2 * level + 8]
+    history = []
+    for number in range(1, 2 * level + 7):
+        guess = next_guess(letters, level + 2, history)
+        type_guess(game, glyphs, level, number, guess)
+        game.key("Return")
+        row = guess_row(level, number)
+        image = game.wait_for(
+            "the clues of guess %d" % number,
+            lambda im: LIGHT_GREY not in {c for col in range(25, 29 + 2 * level)
+                                          for c in cell_colours(im, row, col)}
+            and (end_shown(im, level) or
+                 (number < 2 * level + 6 and lit(im, row + 1, slot_column(level, 0)))),
+            seconds=3 * TIMEOUT)
+        exact, elsewhere = read_clues(glyphs, image, level, number)
+        history.append((guess, exact, elsewhere))
+        if end_shown(image, level):
+            check(exact == level + 2, "the game ended at guess %d with %r" % (number, history))
+            # The board stays as it was: the guess in its slots, in the level's colour.
+            for slot, letter in enumerate(guess):
+                check(glyphs.read(image, row, slot_column(level, slot), PALETTE[level + 8])
+                      in (letter, "?"), "guess %d is not shown as typed" % number)
+            glyphs.check_text(image, level + 17, 10, "YOU GOT IT!!" + " " * 11, LIGHT_GREY, BLACK)
+            check(glyph_mask(image, level + 17, 20, LIGHT_GREY) ==
+                  glyph_mask(image, level + 17, 21, LIGHT_GREY) and
+                  glyphs.read(image, level + 17, 20, LIGHT_GREY) == "?", "the two '!'")
+            glyphs.check_text(image, level + 18, 10, "(HIT ANY KEY)" + " " * 10, LIGHT_GREY,
+                              BLACK)
+            for col in range(9, 33):
+                check(cell_colours(image, level + 16, col) == {BLACK, LIGHT_GREY},
+                      "the underscore row, column %d" % col)
+            if shots:
+                save_png(image, os.path.join(shots, "window_won_level%d.png" % level))
+            return number
+        check(exact < level + 2, "guess %d was right and the game goes on" % number)
+    raise Failure("the game was not won: %r" % history)
+
+
+def back_to_menu(game):
+    """Keys typed during the two beeps of a won game are dropped, and the beeps
+    cannot be seen: a space goes again while the menu does not come."""
+    deadline = time.time() + 3 * TIMEOUT
+    sent = 0.0
+    while True:
+        check(time.time() < deadline, "the menu did not come back")
+        if is_menu(game.capture()):
+            return sent
+        if time.time() - sent > 0.4:
+            game.key("space")
+            sent = time.time()
+
+
+def settle_menu(game, since):
+    """The menu waiting with its cursor lit, seen a while after the last key
+    sent, so that a space that reached it has beeped and been flushed."""
+    return game.wait_for("the menu settled", lambda im: time.time() > since + 0.6 and
+                         is_menu(im) and lit(im, 19, 27), seconds=3 * TIMEOUT)
+
+
+def press_until(game, key, what, done, ready):
+    """Types a key while ready() holds until done() does; a key that a beep
+    swallowed goes again."""
+    deadline = time.time() + 3 * TIMEOUT
+    while True:
+        image = game.wait_for("the screen before " + what, lambda im: done(im) or ready(im),
+                              seconds=3 * TIMEOUT)
+        if done(image):
+            return image
+        game.key(key)
+        try:
+            return game.wait_for(what, done, seconds=2.0, keep=True)
+        except Failure:
+            check(time.time() < deadline, "timed out waiting for " + what)
+
+
+def is_score(image):
+    # " CURRENT SCORE " in 0 on 6 on row 5, " HIT ANY KEY " on row 21, blue around.
+    return (cell_colours(image, 5, 12) == {BROWN} and cell_colours(image, 21, 13) == {BROWN}
+            and cell_colours(image, 1, 1) == {BLUE})
+
+
+def score_counts(glyphs, image):
+    """The played and won counts of the current score, level by level, read
+    by the glyphs of digits seen elsewhere; "?" for a glyph not learnt."""
+    glyphs.check_text(image, 5, 12, " CURRENT SCORE ", BLACK, BROWN)
+    counts = {}
+    for level in range(1, 5):
+        row = 11 + 2 * (level - 1)
+        check(glyphs.read(image, row, 10, LIGHT_CYAN) == str(level), "level %d's row" % level)
+        fields = []
+        for first, last in ((12, 20), (21, 29)):
+            text = "".join(glyphs.read(image, row, col, LIGHT_CYAN)
+                           for col in range(first, last + 1))
+            check(text[-1] != " " and " " not in text.strip(), "level %d: %r" % (level, text))
+            fields.append(text.strip())
+        counts[level] = tuple(fields)
+    return counts
+
+
+def to_level(game, level):
+    """The skill screen from the menu, the level by its digit, Enter."""
+    pointer = lambda im, q: cell_colours(im, 5 * q, 8) == {BLACK, LIGHT_GREEN}
+    press_until(game, "a", "the skill screen",
+                lambda im: any(pointer(im, q) for q in range(1, 5)) and
+                cell_colours(im, 1, 3) == {BLUE}, lambda im: is_menu(im) and lit(im, 19, 27))
+    press_until(game, str(level), "the pointer at level %d" % level,
+                lambda im: pointer(im, level) and
+                not any(pointer(im, q) for q in range(1, 5) if q != level),
+                lambda im: cell_colours(im, 1, 3) == {BLUE})
+    # The pointer is drawn after the keyboard is emptied: Enter is not lost.
+    game.key("Return")
+    wait_menu_waiting(game)
+    game.key("p")
+    return game.wait_for("the level %d board" % level, lambda im: is_board(im, level),
+                         seconds=3 * TIMEOUT)
 
 
 # --- the groups ----------------------------------------------------------------
@@ -403,8 +717,66 @@ def group_signal(game, shots):
     check(time.time() - start < 1.0, "the game took %.2f s to end" % (time.time() - start))
 
 
+def group_win(game, shots):
+    glyphs = Glyphs()
+    learn_menu(glyphs, to_menu(game))
+    game.key("p")
+    board = game.wait_for("the level 1 board", is_level1_board, seconds=3 * TIMEOUT)
+    learn_board(glyphs, board, 1)
+    played = {1: play_to_win(game, glyphs, 1, shots)}
+    settle_menu(game, back_to_menu(game))
+    ready = lambda im: is_menu(im) and lit(im, 19, 27)
+    first_score = press_until(game, "s", "the current score", is_score, ready)
+    counts = score_counts(glyphs, first_score)
+    check(counts[1] == ("1", "1"), "level 1 shows %s played, %s won" % counts[1])
+    # No 0 on the screens yet: the other levels' counts all show one glyph.
+    zero = glyph_mask(first_score, 13, 20, LIGHT_CYAN)
+    for level in (2, 3, 4):
+        for col in (20, 29):
+            check(glyph_mask(first_score, 11 + 2 * (level - 1), col, LIGHT_CYAN) == zero,
+                  "level %d, column %d" % (level, col))
+    game.key("space")
+    wait_menu_waiting(game)
+
+    board = to_level(game, 4)
+    learn_board(glyphs, board, 4)
+    check(glyphs.masks["0"] == zero, "the first score's 0 is not the board's")
+    played[4] = play_to_win(game, glyphs, 4, shots)
+    settle_menu(game, back_to_menu(game))
+    score = press_until(game, "s", "the current score", is_score, ready)
+    counts = score_counts(glyphs, score)
+    check(counts == {1: ("1", "1"), 2: ("0", "0"), 3: ("0", "0"), 4: ("1", "1")},
+          "the score shows %r" % counts)
+    if shots:
+        save_png(score, os.path.join(shots, "window_score.png"))
+    print("won level 1 in %d guesses, level 4 in %d" % (played[1], played[4]))
+
+
+def group_mute(game, shots):
+    image = to_menu(game)
+    menu_checks(image)
+    # A key the menu does not know beeps; with no sound the beep still takes
+    # its time, and the menu waits again with the key echoed.
+    game.key("x")
+    game.wait_for("the echo", lambda im: cell_colours(im, 19, 27) == {BLACK, LIGHT_GREEN})
+    wait_menu_waiting(game)
+    # A sound device, once opened for a beep, stays open for two seconds with
+    # its own thread; a muted game never opens one.
+    task = "/proc/%d/task" % game.proc.pid
+    names = [open(os.path.join(task, t, "comm")).read().strip() for t in os.listdir(task)]
+    check(not [n for n in names if n.startswith("SDLAudio")], "a sound thread: %s" % names)
+    game.key("q")
+    game.wait_for("the final score", lambda im: cell_colours(im, 1, 1) == {BLUE})
+    game.wait_for("the final score waiting", lambda im: cell_colours(im, 22, 13) == {BROWN})
+    game.key("space")
+    status = game.wait_exit()
+    check(status == 0, "the hand-over ended with %s" % status)
+    check(os.path.exists(game.marker), "RETURN was not started")
+
+
 GROUPS = {"Menu": group_menu, "Session": group_session, "Resize": group_resize,
-          "Close": group_close, "Signal": group_signal}
+          "Close": group_close, "Signal": group_signal, "Win": group_win, "Mute": group_mute}
+OPTIONS = {"Mute": ("--mute",)}
 
 
 def main():
@@ -421,7 +793,8 @@ def main():
     display = Display()
     game = None
     try:
-        game = Game(display, os.path.abspath(args.game), os.path.abspath(args.wm_close))
+        game = Game(display, os.path.abspath(args.game), os.path.abspath(args.wm_close),
+                    options=OPTIONS.get(args.group, ()))
         GROUPS[args.group](game, args.shots)
     except Failure as failure:
         print("FAILED: %s" % failure)
