@@ -18,7 +18,8 @@ $(BUILD)/CMakeCache.txt:
 # work on a fresh machine.
 play:
 	@tools/setup play $(BUILD)
-	@$(MAKE) --no-print-directory all
+	@$(MAKE) --no-print-directory $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j $(JOBS) --target vexilar-tirven
 	@if [ -x $(BUILD)/vexilar-tirven ]; then ./$(BUILD)/vexilar-tirven; \
 	else echo "The game is not built yet: $(BUILD)/vexilar-tirven is missing."; exit 1; fi
 
