@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "console/cp437.hpp"
+#include "console/stop_signals.hpp"
 #include "console/time_of_day.hpp"
 
 #define NCURSES_WIDECHAR 1
@@ -59,10 +60,6 @@ constexpr std::array<short, 16> palette_256 = {16,  19, 34, 37, 124, 127, 130, 2
 // The PC numbers its colours blue-green-red, ANSI red-green-blue.
 int ansi_colour(int pc) { return (pc & 8) | ((pc & 1) << 2) | (pc & 2) | ((pc & 4) >> 2); }
 
-// Signal state is shared with the handlers, so it lives here, once.
-volatile std::sig_atomic_t pending_signal = 0;
-int wake_pipe[2] = {-1, -1};
-constexpr std::array<int, 4> stop_signals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 constexpr std::array<int, 5> crash_signals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 
 // What a crashing program writes and sets to give the terminal back: the
@@ -77,15 +74,6 @@ struct CrashRestore {
   std::size_t length = 0;
 };
 CrashRestore crash_restore;
-
-void on_stop_signal(int sig) {
-  pending_signal = sig;
-  const int saved = errno;
-  const char byte = 0;
-  if (wake_pipe[1] >= 0 && write(wake_pipe[1], &byte, 1) < 0) {
-  }
-  errno = saved;
-}
 
 void on_crash_signal(int sig) {
   if (crash_restore.length > 0 &&
@@ -227,8 +215,7 @@ TerminalConsole::TerminalConsole(bool mute) : library_log_(default_stderr_log_pa
   crash_restore.length = std::min(restore.size(), sizeof crash_restore.bytes);
   std::memcpy(crash_restore.bytes, restore.data(), crash_restore.length);
 
-  if (pipe2(wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) wake_pipe[0] = wake_pipe[1] = -1;
-  for (const int sig : stop_signals) set_handler(sig, on_stop_signal, 0);
+  stop_signals_.emplace(false);
   for (const int sig : crash_signals) set_handler(sig, on_crash_signal, SA_RESETHAND | SA_NODEFER);
 
   screen_.set_frame_client(this);
@@ -248,14 +235,14 @@ void TerminalConsole::restore_terminal() {
   crash_restore.user_stderr = -1;
   endwin();
   if (block_cursor_sent_) write_all(STDOUT_FILENO, normal_cursor_);
-  for (const int sig : stop_signals) set_handler(sig, SIG_DFL, 0);
+  if (stop_signals_) stop_signals_->release();
   for (const int sig : crash_signals) set_handler(sig, SIG_DFL, 0);
   std::fflush(stdout);
   library_log_.stop();
 }
 
 void TerminalConsole::check_signals() {
-  const int sig = pending_signal;
+  const int sig = StopSignals::pending();
   if (sig == 0) return;
   restore_terminal();
   std::exit(128 + sig);
@@ -263,7 +250,8 @@ void TerminalConsole::check_signals() {
 
 void TerminalConsole::terminal_gone() {
   restore_terminal();
-  std::exit(pending_signal != 0 ? 128 + pending_signal : 1);
+  const int sig = StopSignals::pending();
+  std::exit(sig != 0 ? 128 + sig : 1);
 }
 
 bool TerminalConsole::too_small() const { return COLS < needed_columns || LINES < needed_rows; }
@@ -430,7 +418,8 @@ bool TerminalConsole::resize_waiting() const {
 
 bool TerminalConsole::wait_for_input(int milliseconds) {
   if (input_left_) return true;
-  pollfd fds[2] = {{input_fd_, POLLIN, 0}, {wake_pipe[0], POLLIN, 0}};
+  const int wake_fd = stop_signals_ ? stop_signals_->wake_fd() : -1;
+  pollfd fds[2] = {{input_fd_, POLLIN, 0}, {wake_fd, POLLIN, 0}};
   // The resize signal is held back from the size check until the wait lets
   // it in, so that a resize either shows in the check or ends the wait.
   sigset_t resize_signal;
@@ -441,7 +430,7 @@ bool TerminalConsole::wait_for_input(int milliseconds) {
   const bool resized = resize_waiting();
   const int wait_ms = resized ? 0 : std::max(milliseconds, 0);
   const timespec limit = {wait_ms / 1000, (wait_ms % 1000) * 1000000L};
-  const int ready = ppoll(fds, wake_pipe[0] >= 0 ? 2 : 1, &limit, &before);
+  const int ready = ppoll(fds, wake_fd >= 0 ? 2 : 1, &limit, &before);
   const int error = errno;
   pthread_sigmask(SIG_SETMASK, &before, nullptr);
   const bool interrupted = resized || (ready < 0 && error == EINTR);
@@ -450,7 +439,7 @@ bool TerminalConsole::wait_for_input(int milliseconds) {
   if (ready <= 0) return interrupted;
   if ((fds[1].revents & POLLIN) != 0) {
     char drain[16];
-    while (read(wake_pipe[0], drain, sizeof drain) > 0) {
+    while (read(wake_fd, drain, sizeof drain) > 0) {
     }
   }
   if ((fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) terminal_gone();
@@ -465,10 +454,11 @@ bool TerminalConsole::wait_for_input(int milliseconds) {
 
 void TerminalConsole::rest(int milliseconds) {
   const auto start = Clock::now();
-  pollfd fd = {wake_pipe[0], POLLIN, 0};
+  const int wake_fd = stop_signals_ ? stop_signals_->wake_fd() : -1;
+  pollfd fd = {wake_fd, POLLIN, 0};
   for (int left = milliseconds; left > 0; left = milliseconds - elapsed_ms(start)) {
     check_signals();
-    poll(&fd, wake_pipe[0] >= 0 ? 1 : 0, left);
+    poll(&fd, wake_fd >= 0 ? 1 : 0, left);
   }
   check_signals();
 }

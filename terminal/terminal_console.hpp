@@ -10,6 +10,7 @@
 
 #include "console/console.hpp"
 #include "console/random_source.hpp"
+#include "console/stop_signals.hpp"
 #include "console/text_screen.hpp"
 #include "sound/speaker.hpp"
 #include "sound/stderr_log.hpp"
@@ -80,6 +81,8 @@ class TerminalConsole final : public Console, private FrameClient {
 
   // Declared before the speaker, which may print into it until it is gone.
   StderrLog library_log_;
+  // Caught once the terminal is taken; let go when it is given back.
+  std::optional<StopSignals> stop_signals_;
   // Empty when muted.
   std::optional<Speaker> speaker_;
   RandomSource random_;

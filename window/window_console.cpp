@@ -1,6 +1,5 @@
 #include "window/window_console.hpp"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "console/stop_signals.hpp"
 #include "console/time_of_day.hpp"
 
 namespace {
@@ -37,27 +37,8 @@ constexpr int preferred_width = 1067;
 constexpr int preferred_height = 800;
 constexpr double display_share = 0.9;
 
-// Signal state is shared with the handler, so it lives here, once.
-volatile std::sig_atomic_t pending_signal = 0;
-int wake_pipe[2] = {-1, -1};
+// Written into the signal pipe to end its watcher.
 constexpr char stop_watch_byte = 'q';
-constexpr std::array<int, 4> stop_signals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-
-void on_stop_signal(int sig) {
-  pending_signal = sig;
-  const int saved = errno;
-  const char byte = 0;
-  if (wake_pipe[1] >= 0 && write(wake_pipe[1], &byte, 1) < 0) {
-  }
-  errno = saved;
-}
-
-void set_handler(int sig, void (*handler)(int)) {
-  struct sigaction action {};
-  action.sa_handler = handler;
-  sigemptyset(&action.sa_mask);
-  sigaction(sig, &action, nullptr);
-}
 
 [[noreturn]] void fail(const std::string& message) {
   std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, message.c_str());
@@ -166,12 +147,12 @@ void WindowConsole::close_window() {
 }
 
 void WindowConsole::start_signal_watch() {
-  if (pipe2(wake_pipe, O_CLOEXEC) != 0) wake_pipe[0] = wake_pipe[1] = -1;
-  for (const int sig : stop_signals) set_handler(sig, on_stop_signal);
-  if (wake_pipe[0] < 0) return;
+  stop_signals_.emplace(true);
+  const int fd = stop_signals_->wake_fd();
+  if (fd < 0) return;
   // The handler may only write to the pipe; this thread turns the byte into
   // an event, which wakes the window's wait.
-  signal_watch_ = std::thread([fd = wake_pipe[0]] {
+  signal_watch_ = std::thread([fd] {
     for (;;) {
       char byte = 0;
       const ssize_t n = read(fd, &byte, 1);
@@ -185,21 +166,17 @@ void WindowConsole::start_signal_watch() {
 }
 
 void WindowConsole::stop_signal_watch() {
-  for (const int sig : stop_signals) set_handler(sig, SIG_DFL);
+  if (!stop_signals_) return;
+  stop_signals_->release();
   if (signal_watch_.joinable()) {
-    const char byte = stop_watch_byte;
-    if (write(wake_pipe[1], &byte, 1) < 0) {
-    }
+    stop_signals_->write_byte(stop_watch_byte);
     signal_watch_.join();
   }
-  for (int& fd : wake_pipe) {
-    if (fd >= 0) close(fd);
-    fd = -1;
-  }
+  stop_signals_.reset();
 }
 
 void WindowConsole::check_signals() {
-  const int sig = pending_signal;
+  const int sig = StopSignals::pending();
   if (sig != 0) end_program(128 + sig);
 }
 

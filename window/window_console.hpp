@@ -15,6 +15,7 @@
 
 #include "console/console.hpp"
 #include "console/random_source.hpp"
+#include "console/stop_signals.hpp"
 #include "console/text_screen.hpp"
 #include "sound/speaker.hpp"
 #include "sound/stderr_log.hpp"
@@ -121,6 +122,7 @@ class WindowConsole final : public Console, private FrameClient {
   RandomSource random_;
   KeyTranslator translator_;
   std::deque<Key> keys_;
+  std::optional<StopSignals> stop_signals_;
   std::thread signal_watch_;
 
   std::array<std::array<Cell, screen_columns>, screen_rows> shown_{};
