@@ -1,6 +1,5 @@
 #include "terminal/terminal_console.hpp"
 
-#include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
 #include <pthread.h>
@@ -43,10 +42,7 @@ constexpr int frame_hold_ms = 16;
 // Two bells closer than this sound as one.
 constexpr auto bell_gap = 150ms;
 constexpr int escape_wait_ms = 25;
-constexpr double beep_hz = 800;
-constexpr double beep_seconds = 0.25;
 constexpr int beep_ms = static_cast<int>(beep_seconds * 1000);
-constexpr double ticks_per_second = 18.2;
 constexpr int needed_columns = 40;
 constexpr int needed_rows = 24;
 // Keys decoded and not yet read: more than a PC's keyboard buffer holds.

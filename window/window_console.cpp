@@ -28,9 +28,6 @@ constexpr int longest_rest_ms = 1000;
 constexpr int blink_ms = 250;
 // Keys taken and not yet read: more than a PC's keyboard buffer holds.
 constexpr std::size_t max_waiting_keys = 32;
-constexpr double beep_hz = 800;
-constexpr double beep_seconds = 0.25;
-constexpr double ticks_per_second = 18.2;
 // The window's size where the display has room for it (3:4 of it is the
 // PC's screen), and the share of a smaller display it takes.
 constexpr int preferred_width = 1067;
