@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "console/cp437.hpp"
+#include "console/poll_rest.hpp"
 #include "console/stop_signals.hpp"
 #include "console/time_of_day.hpp"
 
@@ -28,12 +29,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// A poll without a key rests this long while the screen is changing, so
-// that an animation keeps its pace and polling loops still yield.
-constexpr int key_wait_ms = 20;
-// Once the screen stands still a poll rests for half the time it has stood
-// still, up to this long.
-constexpr int longest_rest_ms = 1000;
 // A flush reads at most this many rounds of input, so that a flood cannot
 // hold the program in it.
 constexpr int flush_rounds = 64;
@@ -288,7 +283,7 @@ void TerminalConsole::wait_while_too_small() {
     // reads whatever is waiting, so the wait here is for new input and the
     // program rests instead of spinning.
     input_left_ = false;
-    wait_for_input(longest_rest_ms);
+    wait_for_input(longest_poll_rest_ms);
     wint_t value = 0;
     int result = OK;
     // Keys typed at the request are not meant for a screen that cannot be seen.
@@ -494,10 +489,6 @@ void TerminalConsole::collect_input() {
   }
 }
 
-int TerminalConsole::poll_rest_ms() const {
-  return std::clamp(elapsed_ms(still_since_) / 2, key_wait_ms, longest_rest_ms);
-}
-
 Key TerminalConsole::read_key() {
   if (screen_.version() != polled_version_) {
     polled_version_ = screen_.version();
@@ -508,7 +499,7 @@ Key TerminalConsole::read_key() {
     // A key already waiting ends the wait at once; otherwise the program
     // rests here. The read follows either way, since a resize comes
     // through it too.
-    if (wait_for_input(poll_rest_ms())) still_since_ = Clock::now();
+    if (wait_for_input(poll_rest_ms(elapsed_ms(still_since_)))) still_since_ = Clock::now();
     collect_input();
   }
   if (keys_.empty()) return "";

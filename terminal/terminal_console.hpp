@@ -69,8 +69,6 @@ class TerminalConsole final : public Console, private FrameClient {
   // Whether the terminal's size differs from the one the terminal library
   // knows: its resize report is still to be read.
   bool resize_waiting() const;
-  // How long a poll without a key rests on the input.
-  int poll_rest_ms() const;
   // Waits milliseconds without reading input, waking only for a signal.
   void rest(int milliseconds);
   void check_signals();

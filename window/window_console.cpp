@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "console/poll_rest.hpp"
 #include "console/stop_signals.hpp"
 #include "console/time_of_day.hpp"
 
@@ -20,10 +21,6 @@ using namespace std::chrono_literals;
 
 // A frame shown in the middle of drawing is held this long, to be seen.
 constexpr auto frame_hold = 16ms;
-// The shortest rest of a poll that finds no key, and the longest: the
-// longer the screen stays unchanged, the longer the program sleeps.
-constexpr int shortest_rest_ms = 20;
-constexpr int longest_rest_ms = 1000;
 // The cursor is lit this long, then dark as long.
 constexpr int blink_ms = 250;
 // Keys taken and not yet read: more than a PC's keyboard buffer holds.
@@ -396,20 +393,24 @@ Key WindowConsole::read_key() {
     options_.on_empty_poll();
     key = take_arrived_key();
   }
-  // The first poll that finds nothing returns at once, so emptying the
-  // keyboard never waits; a poll after it rests until a key, the cursor's
-  // blink, or a while that grows as the screen stays unchanged.
-  if (key.empty() && last_poll_empty_) {
+  // No key: the poll rests until one comes, the cursor's blink, or a while
+  // that grows as the screen stays unchanged.
+  if (key.empty()) {
     const Clock::time_point now = Clock::now();
-    int wait =
-        std::clamp(milliseconds_between(last_change_, now) / 2, shortest_rest_ms, longest_rest_ms);
+    int wait = poll_rest_ms(milliseconds_between(last_change_, now));
     const int blink = until_blink(now);
     if (blink >= 0) wait = std::min(wait, std::max(blink, 1));
     pump(now + std::chrono::milliseconds(wait), [this] { return !keys_.empty(); });
     key = take_arrived_key();
   }
-  last_poll_empty_ = key.empty();
   return key;
+}
+
+void WindowConsole::flush_keys() {
+  // What has arrived goes, and nothing is waited for; the frame is shown at
+  // the poll that follows.
+  pump(Clock::now(), nullptr);
+  keys_.clear();
 }
 
 void WindowConsole::sound(double hz, double seconds) {

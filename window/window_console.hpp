@@ -55,6 +55,8 @@ class WindowConsole final : public Console, private FrameClient {
   ~WindowConsole() override;
 
   Key read_key() override;
+  // Takes every key that has already arrived and drops it, without resting.
+  void flush_keys() override;
   void beep() override;
   void tone(int hz, int ticks) override;
   void pause(int milliseconds) override;
@@ -142,5 +144,4 @@ class WindowConsole final : public Console, private FrameClient {
   std::array<std::pair<int, int>, screen_rows> dirty_{};
   bool visible_ = true;
   bool redraw_ = true;
-  bool last_poll_empty_ = false;
 };
