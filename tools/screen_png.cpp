@@ -3,8 +3,8 @@
 #include <fstream>
 
 #include "tools/png_image.hpp"
-#include "window/glyph_font.hpp"
-#include "window/renderer.hpp"
+#include "picture/glyph_font.hpp"
+#include "picture/renderer.hpp"
 
 bool write_screen_png(const TextScreen& screen, const std::string& file, std::string& error) {
   const std::optional<GlyphFont> font =

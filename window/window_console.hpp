@@ -19,9 +19,9 @@
 #include "console/text_screen.hpp"
 #include "sound/speaker.hpp"
 #include "sound/stderr_log.hpp"
-#include "window/glyph_font.hpp"
+#include "picture/glyph_font.hpp"
 #include "window/key_table.hpp"
-#include "window/renderer.hpp"
+#include "picture/renderer.hpp"
 
 // Whether a window can be opened here: an X or Wayland display is named.
 bool window_display_available();

@@ -1,4 +1,4 @@
-#include "window/renderer.hpp"
+#include "picture/renderer.hpp"
 
 #include <algorithm>
 #include <cstddef>

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "window/glyph_font.hpp"
+#include "picture/glyph_font.hpp"
 
 // Tests that draw with the PC's VGA font, found and loaded once as the
 // window edition finds it. A missing font fails every such test, saying what

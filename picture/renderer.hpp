@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "console/text_screen.hpp"
-#include "window/glyph_font.hpp"
+#include "picture/glyph_font.hpp"
 
 // Cells to pixels: the 40 x 25 screen as the PC's video card drew it, 9 x 16
 // pixels a cell, 360 x 400 in all. Pure functions: no window is needed.

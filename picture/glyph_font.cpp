@@ -1,4 +1,4 @@
-#include "window/glyph_font.hpp"
+#include "picture/glyph_font.hpp"
 
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
