@@ -6,7 +6,7 @@ CMAKE_FLAGS ?=
 GENERATOR := $(if $(shell command -v ninja 2>/dev/null),-G Ninja,)
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all play test test-unit test-sanitize package screens format-check tidy bench fuzz clean
+.PHONY: all play test test-unit test-sanitize package screens web serve web-bench format-check tidy bench fuzz clean
 
 all: $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
@@ -40,6 +40,22 @@ $(SANITIZE_BUILD)/CMakeCache.txt:
 test-sanitize: $(SANITIZE_BUILD)/CMakeCache.txt
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 	ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(JOBS) -L unit
+
+# The browser edition: its glyphs rasterised by the native build, then the
+# game compiled with emscripten in build-web/, the site in build-web/site/
+# and the single-file page in build-web/single/.
+WEB_BUILD := build-web
+web: $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) --target web_site
+
+# The site on 127.0.0.1, to try it in a browser.
+SERVE_PORT ?= 8040
+serve: web
+	python3 tools/serve_site.py --port $(SERVE_PORT) $(WEB_BUILD)/site
+
+# The browser edition's figures, written to bench/RESULTS.md.
+web-bench: web
+	node bench/web_bench.mjs $(WEB_BUILD)/site
 
 # The Debian package, written into $(BUILD)/.
 package: all
@@ -76,4 +92,4 @@ fuzz:
 	  -print_final_stats=1 $(FUZZ_BUILD)/corpus fuzz/seeds
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD) $(WEB_BUILD)
