@@ -71,9 +71,10 @@ format-check:
 	  \( -name '*.cpp' -o -name '*.hpp' \) -print0; } | xargs -0 -r clang-format --dry-run --Werror
 
 # clang-tidy over every source the build compiles, with the build's own flags
-# (the fuzzer and the hand-built speaker figures are outside it).
+# (the fuzzer, the hand-built speaker figures and the web console, which only
+# emscripten compiles, are outside it).
 tidy: all
-	git ls-files '*.cpp' | grep -v -e '^fuzz/' -e '^bench/' | xargs -P $(JOBS) -n 4 clang-tidy -p $(BUILD) --quiet \
+	git ls-files '*.cpp' | grep -v -e '^fuzz/' -e '^bench/' -e '^web/web_' | xargs -P $(JOBS) -n 4 clang-tidy -p $(BUILD) --quiet \
 	  --warnings-as-errors='*' 2>/dev/null
 
 # Figures of the real game on a pseudo-terminal, written to bench/RESULTS.md.

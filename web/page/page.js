@@ -160,43 +160,42 @@ Module.vt = (function () {
       HEAPU8.set(key, out);
       return key.length;
     },
-    // Ends on a key, on the tab being shown or hidden, or after
-    // milliseconds (never, when negative); true when a key is waiting.
-    wait(milliseconds) {
-      if (keys.length > 0) return Promise.resolve(true);
+    // Ends after milliseconds (never, when negative), or where keys end
+    // it, on a key and on the tab being shown or hidden; true when a key is
+    // waiting.
+    wait(milliseconds, keys_end_it) {
+      if (keys_end_it && keys.length > 0) return Promise.resolve(true);
       return new Promise((resolve) => {
         let timer = 0;
-        wake = () => {
+        const done = () => {
           clearTimeout(timer);
+          wake = null;
           resolve(keys.length > 0);
         };
-        if (milliseconds >= 0) {
-          timer = setTimeout(() => {
-            wake = null;
-            resolve(keys.length > 0);
-          }, milliseconds);
-        }
+        if (keys_end_it) wake = done;
+        if (milliseconds >= 0) timer = setTimeout(done, milliseconds);
       });
     },
     hidden() {
       return document.hidden;
     },
-    // The PC speaker: a square wave of hz for seconds, with a short fade at
-    // each end so that it clicks rather than pops.
-    sound(hz, seconds) {
+    // The PC speaker: a square wave of hz for seconds at level (of full
+    // scale), fading in and out over fade seconds so that it clicks rather
+    // than pops.
+    sound(hz, seconds, level, fade) {
       if (muted || !audio || audio.state !== 'running' || hz <= 0 || seconds <= 0) return;
       const start = audio.currentTime;
       const end = start + seconds;
-      const fade = Math.min(0.003, seconds / 4);
+      fade = Math.min(fade, seconds / 4);
       const tone = audio.createOscillator();
-      const level = audio.createGain();
       tone.type = 'square';
       tone.frequency.value = hz;
-      level.gain.setValueAtTime(0, start);
-      level.gain.linearRampToValueAtTime(0.25, start + fade);
-      level.gain.setValueAtTime(0.25, end - fade);
-      level.gain.linearRampToValueAtTime(0, end);
-      tone.connect(level).connect(audio.destination);
+      const gain = audio.createGain();
+      gain.gain.setValueAtTime(0, start);
+      gain.gain.linearRampToValueAtTime(level, start + fade);
+      gain.gain.setValueAtTime(level, end - fade);
+      gain.gain.linearRampToValueAtTime(0, end);
+      tone.connect(gain).connect(audio.destination);
       tone.start(start);
       tone.stop(end);
     },

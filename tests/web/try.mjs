@@ -1,0 +1,14 @@
+import puppeteer from 'puppeteer-core';
+import { spawn } from 'node:child_process';
+const server = spawn('python3', ['/work/wt/web/tools/serve_site.py', '--port', '18400', '--quiet', '/work/wt/web/build-web/site']);
+await new Promise(r => server.stdout.once('data', r));
+const browser = await puppeteer.launch({ executablePath: '/usr/bin/chromium', headless: 'new', args: ['--no-sandbox', '--disable-gpu', '--no-first-run', '--user-data-dir=/tmp/vt-chrome-try2'] });
+const page = await browser.newPage();
+page.on('console', m => console.log('console:', m.text()));
+page.on('pageerror', e => console.log('pageerror:', e.message));
+await page.setViewport({ width: 1100, height: 850 });
+await page.goto('http://127.0.0.1:18400/');
+await new Promise(r => setTimeout(r, 1000));
+console.log(await page.evaluate(() => JSON.stringify([document.getElementById('screen').style.cssText, document.getElementById('stage').getBoundingClientRect()])));
+await browser.close();
+server.kill();
