@@ -51,8 +51,9 @@ string(REPLACE "@CACHE_NAME@" "vexilar-tirven-${build_id}" worker "${worker}")
 string(REPLACE "@SITE_FILES@" "${file_list}" worker "${worker}")
 file(WRITE ${SITE}/service-worker.js "${worker}")
 
-# The single file: the script inline, and nothing that a page from the disk
-# cannot load (the manifest, the icon).
+# The single file: the script inline, marked as the one that needs no
+# server, and nothing that a page from the disk cannot load (the manifest,
+# the icon).
 file(READ ${PAGE}/index.html page)
 file(READ ${SINGLE}/vexilar-tirven-single.js program)
 string(FIND "${program}" "</script" inner_end)
@@ -60,7 +61,7 @@ if(NOT inner_end EQUAL -1)
   message(FATAL_ERROR "The program's script holds </script and cannot be put inline")
 endif()
 string(REGEX REPLACE "<link rel=\"(manifest|icon)\"[^>]*>\n" "" page "${page}")
-string(REPLACE "<script src=\"vexilar-tirven.js\"></script>" "<script>\n${program}</script>" page
-               "${page}")
+string(REPLACE "<script src=\"vexilar-tirven.js\"></script>"
+               "<script>\nvar Module = { single_file: true };\n${program}</script>" page "${page}")
 file(WRITE ${SINGLE_SITE}/vexilar-tirven.html "${page}")
 file(COPY ${SITE}/LICENSES.txt DESTINATION ${SINGLE_SITE})

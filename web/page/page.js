@@ -130,12 +130,16 @@ Module.vt = (function () {
     place_picture();
   };
 
-  // Where the program cannot load (the wasm from a file page), say what works.
-  Module.onAbort = function () {
+  // Where the program cannot load, say what works: a page opened from the
+  // disk cannot fetch its wasm, which only the single-file edition carries.
+  function not_started() {
+    if (ready) return;
     page_note.textContent = location.protocol === 'file:'
         ? 'This page loads its program from a web server. Serve the folder, or open the single-file edition.'
         : 'The game could not start in this browser.';
-  };
+  }
+  Module.onAbort = not_started;
+  if (location.protocol === 'file:' && !Module.single_file) not_started();
 
   if ('serviceWorker' in navigator && location.protocol.startsWith('http')) {
     navigator.serviceWorker.register('service-worker.js').catch(() => {});
