@@ -35,6 +35,15 @@ class SiteHandler(http.server.SimpleHTTPRequestHandler):
             super().log_message(format, *args)
 
 
+class SiteServer(http.server.ThreadingHTTPServer):
+    def handle_error(self, request, client_address):
+        # A browser that leaves a page mid-transfer closes its connection:
+        # nothing to report.
+        if isinstance(sys.exc_info()[1], ConnectionError):
+            return
+        super().handle_error(request, client_address)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--port", type=int, default=8040)
@@ -42,7 +51,7 @@ def main():
     parser.add_argument("folder")
     args = parser.parse_args()
     handler = functools.partial(SiteHandler, directory=args.folder)
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", args.port), handler)
+    server = SiteServer(("127.0.0.1", args.port), handler)
     server.verbose = not args.quiet
     print("http://127.0.0.1:%d/" % server.server_address[1], flush=True)
     try:

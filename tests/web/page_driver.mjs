@@ -157,7 +157,8 @@ export async function wait_for(page, what, predicate, ms = TIMEOUT) {
   const deadline = Date.now() + ms;
   let shot = null;
   while (Date.now() < deadline) {
-    check(page.errors.length === 0, `the page failed: ${page.errors.join('; ')}`);
+    const errors = page.errors || [];
+    check(errors.length === 0, `the page failed: ${errors.join('; ')}`);
     shot = await capture(page);
     if (predicate(shot)) return shot;
     await sleep(10);
