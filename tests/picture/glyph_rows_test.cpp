@@ -2,6 +2,7 @@
 // to a word and unpacked again is the font the window draws, pixel for pixel.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -22,7 +23,7 @@ TEST_F(GlyphRows, TheVgaFontPackedAndUnpackedIsTheSameFont) {
 }
 
 TEST(GlyphRowsTable, TheLeftmostPixelIsTheHighestBitOfTheWidth) {
-  GlyphFont font{9, 16, std::vector<std::uint8_t>(256U * 16U * 9U, 0)};
+  GlyphFont font{9, 16, std::vector<std::uint8_t>(std::size_t{256} * 16 * 9, 0)};
   font.bits[('A' * 16 + 2) * 9 + 0] = 1;  // 'A', row 2, the leftmost pixel
   font.bits[('A' * 16 + 3) * 9 + 8] = 1;  // row 3, the rightmost one
   const std::vector<std::uint16_t> rows = pack_glyph_rows(font);
@@ -32,7 +33,7 @@ TEST(GlyphRowsTable, TheLeftmostPixelIsTheHighestBitOfTheWidth) {
 }
 
 TEST(GlyphRowsTable, ATableOfTheWrongSizeGivesNoFont) {
-  const std::vector<std::uint16_t> short_table(255U * 16U, 0);
+  const std::vector<std::uint16_t> short_table(std::size_t{255} * 16, 0);
   EXPECT_TRUE(unpack_glyph_rows(short_table, 9, 16).bits.empty());
   EXPECT_TRUE(pack_glyph_rows(GlyphFont{17, 16, {}}).empty());
 }

@@ -444,6 +444,20 @@ groups.Keys = async ({ page }) => {
   check(state.x === 0 && state.y === 0, `the page scrolled to ${state.x}, ${state.y}`);
   check(state.focus, 'the focus moved');
   check(page.url() === start, `the page went to ${page.url()}`);
+  // Alt+Enter: the page full screen and back, and the game never sees it.
+  const full_screen = async (want) => {
+    await page.keyboard.down('AltLeft');
+    await type(page, 'Enter');
+    await page.keyboard.up('AltLeft');
+    const deadline = Date.now() + TIMEOUT;
+    while ((await page.evaluate(() => document.fullscreenElement !== null)) !== want) {
+      check(Date.now() < deadline, `Alt+Enter did not ${want ? 'enter' : 'leave'} full screen`);
+      await sleep(20);
+    }
+  };
+  await full_screen(true);
+  await full_screen(false);
+  await wait_for(page, 'the menu still waiting', is_menu_waiting);
 };
 
 // No audio context until the first key; then one, and a beep sounds
