@@ -617,6 +617,42 @@ groups.Pixels = async ({ page }) => {
   }
 };
 
+// At rest the canvas changes only for the cursor's blink, four times a
+// second; a screen without the cursor not at all, nor one in a hidden tab.
+groups.Rest = async ({ page, server }) => {
+  await page.evaluateOnNewDocument(() => {
+    window.vt_paints = 0;
+    const put = CanvasRenderingContext2D.prototype.putImageData;
+    CanvasRenderingContext2D.prototype.putImageData = function (...args) {
+      window.vt_paints += 1;
+      return put.apply(this, args);
+    };
+  });
+  await page.goto(server.url);
+  await to_menu(page);
+  const paints_over = async (ms) => {
+    const before = await page.evaluate(() => window.vt_paints);
+    await sleep(ms);
+    return (await page.evaluate(() => window.vt_paints)) - before;
+  };
+  const blinking = await paints_over(2000);
+  check(blinking >= 6 && blinking <= 10, `the menu's canvas changed ${blinking} times in 2 s`);
+  const other = await page.browser().newPage();
+  await other.bringToFront();
+  check(await page.evaluate(() => document.hidden), 'the tab is not hidden behind another');
+  await sleep(300);
+  const hidden = await paints_over(1500);
+  check(hidden === 0, `a hidden tab's cursor changed ${hidden} times in 1.5 s`);
+  await page.bringToFront();
+  await other.close();
+  check(await paints_over(1000) >= 2, 'the cursor does not blink again in the tab shown');
+  await type(page, 'KeyS');
+  await wait_for(page, 'the score table', is_score);
+  await sleep(300);
+  const still = await paints_over(2000);
+  check(still === 0, `the score table's canvas changed ${still} times in 2 s`);
+};
+
 // --- running a group -----------------------------------------------------
 
 async function main() {
@@ -631,7 +667,7 @@ async function main() {
   const browser = await launch_browser();
   try {
     const page = await open_page(browser);
-    if (!['Sound', 'Mute', 'Offline', 'SingleFile'].includes(options.group)) {
+    if (!['Sound', 'Mute', 'Offline', 'SingleFile', 'Rest'].includes(options.group)) {
       await page.goto(server.url);
     }
     await group({ page, server });
