@@ -42,3 +42,6 @@ class Utf8Decoder {
 // Every character of text; each broken character, a cut-off end included,
 // is one U+FFFD.
 std::u32string utf8_characters(std::string_view text);
+
+// Adds ch to out in UTF-8, for a screen shown as text.
+void append_utf8(std::string& out, char32_t ch);

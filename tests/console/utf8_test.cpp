@@ -63,6 +63,28 @@ TEST(Utf8, EachByteSequenceGivesItsCharacters) {
   }
 }
 
+TEST(Utf8, EachCharacterIsWrittenInTheBytesThatReadBackAsIt) {
+  const struct {
+    char32_t character;
+    std::string bytes;
+  } cases[] = {
+      {U'A', "A"},
+      {U'\u0080', "\xC2\x80"},
+      {U'\u07FF', "\xDF\xBF"},
+      {U'\u0800', "\xE0\xA0\x80"},
+      {U'\u25A0', "\xE2\x96\xA0"},
+      {U'\uFFFF', "\xEF\xBF\xBF"},
+      {U'\U00010000', "\xF0\x90\x80\x80"},
+      {U'\U0010FFFF', "\xF4\x8F\xBF\xBF"},
+  };
+  for (const auto& c : cases) {
+    std::string out = "x";
+    append_utf8(out, c.character);
+    EXPECT_EQ(out, "x" + c.bytes) << static_cast<unsigned long>(c.character);
+    EXPECT_EQ(utf8_characters(c.bytes), std::u32string(1, c.character));
+  }
+}
+
 TEST(Utf8, AfterACharacterCutShortByTheEndTheNextIsReadWhole) {
   // The terminal settles its input at every pause, and its decoder lives on.
   Utf8Decoder decoder;
