@@ -82,7 +82,7 @@ LEVEL_NAMES = {1: " ONE      ", 2: " TWO      ", 3: " THREE    ", 4: " FOUR     
 END_MESSAGES = ("YOU GOT IT!!", "SORRY, IT WAS: ", "THE ANSWER WAS: ")
 
 
-def colour(pc):
+def color(pc):
     return PALETTE_256[pc]
 
 
@@ -210,7 +210,7 @@ class GameTest(tmux_pane.PaneTest):
 
     def assert_cell(self, pane, cells, row, col, ch, fg, bg):
         cell = pane.cell(cells, row, col)
-        self.assertEqual((cell.ch, cell.fg, cell.bg), (ch, colour(fg), colour(bg)),
+        self.assertEqual((cell.ch, cell.fg, cell.bg), (ch, color(fg), color(bg)),
                          "row %d, column %d" % (row, col))
 
     def assert_menu(self, pane):
@@ -227,7 +227,7 @@ class GameTest(tmux_pane.PaneTest):
             self.assert_cell(pane, cells, row - 1, 13, "_", 4, 0)
             for col in (12, 13, 14):  # the key box: white on red
                 self.assertEqual((pane.cell(cells, row, col).fg, pane.cell(cells, row, col).bg),
-                                 (colour(15), colour(4)))
+                                 (color(15), color(4)))
             self.assert_cell(pane, cells, row, 17, item[0], 11, 0)
         self.assertEqual(pane.text_at(18, 6, 30, lines), "=" * 30)
         self.assert_cell(pane, cells, 19, 15, "S", 10, 0)
@@ -244,7 +244,7 @@ class GameTest(tmux_pane.PaneTest):
         self.assertEqual(pane.text_at(title, 8, 26, lines), "V-E-X-I-L-A-R  T-I-R-V-E-N")
         self.assert_cell(pane, cells, title, 8, "V", 11, 1)
         bar = [pane.cell(cells, top_bar_row(level), c) for c in range(left, right + 1)]
-        self.assertTrue(all((c.ch, c.bg) == (" ", colour(7)) for c in bar))
+        self.assertTrue(all((c.ch, c.bg) == (" ", color(7)) for c in bar))
         header = header_row(level)
         self.assertEqual(pane.text_at(header, guess_label_column(level), 5, lines), "GUESS")
         self.assertEqual(pane.text_at(header, results_label_column(level), 7, lines), "RESULTS")
@@ -285,7 +285,7 @@ class GameTest(tmux_pane.PaneTest):
             for cell in shown:
                 if cell.ch != " ":
                     self.assertEqual((cell.fg, cell.bg),
-                                     (colour(10 if cell.ch == "C" else 12), colour(0)))
+                                     (color(10 if cell.ch == "C" else 12), color(0)))
             if code:
                 self.assertEqual((exact, elsewhere), clues(code, guess),
                                  "guess %d, %s against %s" % (number, guess, code))
@@ -320,7 +320,7 @@ class GameTest(tmux_pane.PaneTest):
         for q in range(1, 5):
             expected = " %d %9s%9s" % (q, " %d" % played[q], " %d" % won[q])
             self.assertEqual(pane.text_at(first + 2 * (q - 1), 9, 21, lines), expected)
-            self.assertEqual(pane.cell(cells, first + 2 * (q - 1), 20).fg, colour(11))
+            self.assertEqual(pane.cell(cells, first + 2 * (q - 1), 20).fg, color(11))
         if final:
             self.assertEqual(pane.text_at(17, 7, 25, lines), "-" * 25)
             self.assertEqual(pane.text_at(18, 7, 23, lines), "TOTALS:%7s%9s"
