@@ -26,8 +26,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "console/stderr_log.hpp"
 #include "sound/speaker.hpp"
-#include "sound/stderr_log.hpp"
 
 // A stalled device stays with SDL until the program ends (SDL cannot close
 // it), so what SDL holds for it is never freed; the leak checker is told,
@@ -383,7 +383,8 @@ TEST_F(SpeakerEnvironment, WhatTheDeviceSaysWhenItOpensGoesToTheLogNotTheScreen)
   // The disk driver announces itself on stderr each time it opens: at
   // start-up on the speaker's own thread, and again after a silence.
   use_disk_driver(file_.string());
-  const std::filesystem::path log = file_.string() + ".log";
+  // The log lives in a folder of its own, as it does for the game.
+  const std::filesystem::path log = file_.string() + ".d/stderr-1.log";
   CaughtStderr screen(file_.string() + ".stderr");
   {
     StderrLog library_log(log.string());
@@ -402,7 +403,7 @@ TEST_F(SpeakerEnvironment, WhatTheDeviceSaysWhenItOpensGoesToTheLogNotTheScreen)
   std::ifstream in(log);
   const std::string logged{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   EXPECT_EQ(occurrences(logged, "using the SDL disk"), 2) << logged;
-  std::filesystem::remove(log);
+  std::filesystem::remove_all(log.parent_path());
 }
 
 // The signals blocked in every thread of this process but the main one.
