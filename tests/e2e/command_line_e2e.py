@@ -27,9 +27,14 @@ class CommandLine(unittest.TestCase):
         self.assertTrue(shown.stdout.startswith("Usage: vexilar-tirven"), shown.stdout)
         for option in ("--terminal", "--window", "--mute", "--help", "--version"):
             self.assertIn(option, shown.stdout)
-        shown = run("--version")
-        self.assertEqual(shown.returncode, 0)
-        self.assertRegex(shown.stdout, r"^vexilar-tirven \d+\.\d+\.\d+\n$")
+        for spelled in ("--version", "--vers"):
+            shown = run(spelled)
+            self.assertEqual(shown.returncode, 0)
+            lines = shown.stdout.splitlines()
+            self.assertRegex(lines[0], r"^vexilar-tirven \d+\.\d+\.\d+$")
+            self.assertTrue(lines[1].startswith("Copyright (C) "), lines)
+            self.assertTrue(lines[2].startswith("License MIT"), lines)
+        self.assertEqual(run("--hel").stdout, run("-h").stdout)
 
     def test_a_wrong_argument_is_one_line_on_stderr_and_status_2(self):
         for arguments in (["--bogus"], ["extra"], ["--mute", "-q"]):
