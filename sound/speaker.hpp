@@ -38,7 +38,8 @@ class Speaker {
   Speaker& operator=(const Speaker&) = delete;
 
   bool available() const;
-  // Plays hz hertz for seconds and returns once it has been heard. False,
+  // Plays hz hertz for seconds and returns when that time is up by the
+  // clock, whatever the device buffers; the device plays it out whole. False,
   // without playing, when there is no device or it failed (at once), or when
   // it is still opening after a fifth of a second.
   bool play(double hz, double seconds);
