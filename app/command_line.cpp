@@ -2,9 +2,9 @@
 
 #include <getopt.h>
 
-namespace {
+#include "console/program_name.hpp"
 
-constexpr const char* program_name = "vexilar-tirven";
+namespace {
 
 CommandLine wrong(const std::string& complaint) {
   CommandLine line;
