@@ -253,6 +253,8 @@ struct Speaker::Device {
   }
 };
 
+bool speaker_can_sound() { return !sound_belongs_elsewhere(); }
+
 Speaker::Speaker(double close_after_idle) {
   if (sound_belongs_elsewhere()) return;
   device_ = std::make_shared<Device>();
@@ -338,6 +340,8 @@ bool Speaker::play(double hz, double duration) {
 // Built without an audio library: there is never a device, and every sound
 // falls back to the terminal bell or to silence.
 struct Speaker::Device {};
+
+bool speaker_can_sound() { return false; }
 
 Speaker::Speaker(double) {}
 Speaker::~Speaker() = default;

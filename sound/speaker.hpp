@@ -21,6 +21,11 @@ constexpr std::int16_t square_wave_level = 8192;
 // Each end of a sound fades over this long so that it starts and stops cleanly.
 constexpr double square_wave_fade_seconds = 0.003;
 
+// Whether a speaker can sound here at all: the game was built with an audio
+// library, and this is no session on another machine (over SSH the sound
+// would play there, so the terminal bell stands in).
+bool speaker_can_sound();
+
 class Speaker {
  public:
   // Opens the audio device if there is one and sound belongs on this machine.
