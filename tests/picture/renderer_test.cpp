@@ -1,17 +1,14 @@
-// Cells to pixels: each cell its glyph in exactly its two colours, at 9 x 16
-// and stretched to 4:3 by nearest neighbour; the block cursor; the picture's
-// place in a window of any shape.
+// Cells to pixels: each cell its glyph in exactly its two colours, at 9 x 16;
+// the block cursor; the picture's place in a window of any shape.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstdint>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "console/text_screen.hpp"
-#include "tests/picture/vga_font.hpp"
 #include "picture/renderer.hpp"
+#include "tests/picture/vga_font.hpp"
 
 namespace {
 
@@ -131,109 +128,11 @@ TEST_F(Rendering, TheCursorIsABlockInTheCellsForegroundWhenShownAndOn) {
   EXPECT_TRUE(past.pixels == dark.pixels);
 }
 
-// The source pixel whose area holds the centre of output pixel out.
-int nearest_source(int out, int source_size, int output_size) {
-  return static_cast<int>(std::floor((out + 0.5) * source_size / output_size));
-}
-
-TEST_F(Rendering, StretchedTo4By3EveryPixelIsTheNearestSourcePixel) {
-  const TextScreen screen = known_screen();
-  Picture picture = blank_picture();
-  render_screen(picture, font(), screen, true);
-  const Picture scaled = scale_nearest(picture, 1067, 800);
-  ASSERT_EQ(scaled.width, 1067);
-  ASSERT_EQ(scaled.height, 800);
-  ASSERT_EQ(scaled.pixels.size(), 1067U * 800U);
-  std::set<int> columns_shown;
-  for (int y = 0; y < 800; ++y) {
-    for (int x = 0; x < 1067; ++x) {
-      const int sx = nearest_source(x, 360, 1067);
-      const int sy = nearest_source(y, 400, 800);
-      columns_shown.insert(sx);
-      ASSERT_EQ(scaled.at(x, y), picture.at(sx, sy)) << x << ", " << y;
-    }
-  }
-  EXPECT_EQ(columns_shown.size(), 360U) << "a one-pixel stroke would vanish";
-
-  // The area of a cell, the output pixels whose centres lie in it, shows
-  // only that cell's two colours.
-  for (int row = 1; row <= 25; ++row) {
-    for (int col = 1; col <= 40; ++col) {
-      const Cell& cell = screen.cell(row, col);
-      const std::set<std::uint32_t> allowed = {pc_colors[cell.fg], pc_colors[cell.bg]};
-      const auto first_x = static_cast<int>(std::ceil((col - 1) * 9 * 1067.0 / 360 - 0.5));
-      const auto end_x = static_cast<int>(std::ceil(col * 9 * 1067.0 / 360 - 0.5));
-      for (int y = (row - 1) * 32; y < row * 32; ++y) {
-        for (int x = first_x; x < end_x; ++x) {
-          ASSERT_EQ(allowed.count(scaled.at(x, y)), 1U) << "cell " << row << ", " << col;
-        }
-      }
-    }
-  }
-}
-
-TEST_F(Rendering, AtWholeScalesEveryPixelBecomesASquareOfItself) {
-  Picture picture = blank_picture();
-  render_screen(picture, font(), known_screen(), true);
-  EXPECT_TRUE(scale_nearest(picture, 360, 400).pixels == picture.pixels);
-  const Picture doubled = scale_nearest(picture, 720, 800);
-  for (int y = 0; y < 800; ++y) {
-    for (int x = 0; x < 720; ++x) ASSERT_EQ(doubled.at(x, y), picture.at(x / 2, y / 2));
-  }
-  EXPECT_TRUE(scale_nearest(picture, 0, 800).pixels.empty());
-}
-
-// Drawing only changed cells: each cell's rectangle drawn on its own, in a
-// viewport with bars around it, must give the pixels of the whole picture
-// scaled, and touch nothing outside what it covers.
-TEST_F(Rendering, ACellDrawnAloneGetsThePixelsOfTheWholePictureScaled) {
-  Picture picture = blank_picture();
-  render_screen(picture, font(), known_screen(), true);
-  constexpr std::uint32_t untouched = 0x12345678;
-  for (const Viewport view :
-       {Viewport{0, 0, 1067, 800}, Viewport{171, 0, 1024, 768}, Viewport{0, 125, 300, 225}}) {
-    const int width = view.x * 2 + view.width;
-    const int height = view.y * 2 + view.height;
-    const Picture whole = scale_nearest(picture, view.width, view.height);
-    const PictureScaler scaler(picture_width, picture_height, view);
-    std::vector<std::uint32_t> out(static_cast<std::size_t>(width) * height, untouched);
-    std::set<std::pair<int, int>> drawn;
-    for (int row = 1; row <= 25; row += 3) {
-      for (int col = 1; col <= 40; col += 7) {
-        const PixelRect cell{(col - 1) * 9, (row - 1) * 16, 9, 16};
-        const PixelRect area = scaler.covered(cell);
-        scaler.draw(picture, cell,
-                    out.data() + static_cast<std::ptrdiff_t>(area.y) * width + area.x, width);
-        for (int y = area.y; y < area.y + area.height; ++y) {
-          for (int x = area.x; x < area.x + area.width; ++x) drawn.insert({x, y});
-        }
-      }
-    }
-    ASSERT_FALSE(drawn.empty());
-    for (int y = 0; y < height; ++y) {
-      for (int x = 0; x < width; ++x) {
-        const std::uint32_t got = out[static_cast<std::size_t>(y) * width + x];
-        if (drawn.count({x, y}) == 0) {
-          ASSERT_EQ(got, untouched) << x << ", " << y << " in " << view.width;
-        } else {
-          ASSERT_EQ(got, whole.at(x - view.x, y - view.y))
-              << x << ", " << y << " in " << view.width;
-        }
-      }
-    }
-    // The whole picture covers the whole viewport, and nothing covers nothing.
-    const PixelRect all = scaler.covered({0, 0, picture_width, picture_height});
-    EXPECT_EQ((std::vector<int>{all.x, all.y, all.width, all.height}),
-              (std::vector<int>{view.x, view.y, view.width, view.height}));
-    EXPECT_EQ(scaler.covered({5, 5, 0, 3}).width, 0);
-  }
-}
-
 TEST(FitPicture, TheLargest4By3RectangleThatFitsCentred) {
   const struct {
     int width;
     int height;
-    Viewport view;
+    PixelRect view;
   } cases[] = {
       {1067, 800, {0, 0, 1067, 800}},  // the picture size itself
       {1024, 768, {0, 0, 1024, 768}},  // exactly 4:3
@@ -246,7 +145,7 @@ TEST(FitPicture, TheLargest4By3RectangleThatFitsCentred) {
       {0, 0, {0, 0, 0, 0}},
   };
   for (const auto& c : cases) {
-    const Viewport v = fit_picture(c.width, c.height);
+    const PixelRect v = fit_picture(c.width, c.height);
     EXPECT_EQ(v.x, c.view.x) << c.width << " x " << c.height;
     EXPECT_EQ(v.y, c.view.y) << c.width << " x " << c.height;
     EXPECT_EQ(v.width, c.view.width) << c.width << " x " << c.height;

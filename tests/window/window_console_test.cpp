@@ -86,7 +86,7 @@ std::set<std::uint32_t> cell_colours(const Picture& p, int row, int col) {
 
 // The same place in the window's pixels, through the 4:3 fit.
 std::uint32_t window_cell_centre(const Picture& window, int row, int col) {
-  const Viewport fit = fit_picture(window.width, window.height);
+  const PixelRect fit = fit_picture(window.width, window.height);
   const int px = (col - 1) * cell_width + cell_width / 2;
   const int py = (row - 1) * cell_height + cell_height / 2;
   const double x = (px + 0.5) * fit.width / picture_width;
