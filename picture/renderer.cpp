@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdlib>
 
 namespace {
 
@@ -58,6 +59,21 @@ PixelRect fit_picture(int output_width, int output_height) {
   } else {
     view.width = output_width;
     view.height = std::min(output_height, static_cast<int>((6LL * output_width + 4) / 8));
+  }
+  // A whole multiple of the picture within 1.25 % of 4:3 (3 x 2 pixels a
+  // texel, 1080 x 800) draws every pixel exactly: it is taken wherever it
+  // fits and is no smaller than the 4:3 rectangle.
+  for (int down = 1; down * picture_height <= output_height; ++down) {
+    for (int across = output_width / picture_width; across >= 1; --across) {
+      const long long width = static_cast<long long>(across) * picture_width;
+      const long long height = static_cast<long long>(down) * picture_height;
+      const bool near_4_by_3 = 80 * std::llabs(3 * width - 4 * height) <= 4 * height;
+      if (near_4_by_3 && width * height >= static_cast<long long>(view.width) * view.height) {
+        view.width = static_cast<int>(width);
+        view.height = static_cast<int>(height);
+        break;
+      }
+    }
   }
   view.x = (output_width - view.width) / 2;
   view.y = (output_height - view.height) / 2;

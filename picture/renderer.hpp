@@ -52,8 +52,10 @@ struct PixelRect {
   int height = 0;
 };
 
-// Where the picture goes in an output of width x height pixels: the largest
-// 4:3 rectangle that fits, centred (the rest is black bars).
+// Where the picture goes in an output of width x height pixels, centred
+// (the rest is black bars): the largest 4:3 rectangle that fits, or a whole
+// multiple of the picture that is as large and within 1.25 % of 4:3 (1080 x
+// 800, 3 x 2 pixels a texel).
 PixelRect fit_picture(int output_width, int output_height);
 
 // Sharp scaling of a picture into a viewport of the output, a rectangle at a

@@ -77,13 +77,21 @@ class Image:
 
 
 def fit(width, height):
-    """The largest 4:3 rectangle in width x height, centred: x, y, w, h."""
+    """Where the picture stands in width x height, centred: x, y, w, h. The
+    largest 4:3 rectangle, or a whole multiple of the picture within 1.25 %
+    of 4:3 (1080 x 800) where one fits that is no smaller."""
     if 3 * width >= 4 * height:
         h = height
         w = min(width, (8 * height + 3) // 6)
     else:
         w = width
         h = min(height, (6 * width + 4) // 8)
+    for down in range(1, height // PICTURE_H + 1):
+        for across in range(width // PICTURE_W, 0, -1):
+            ew, eh = across * PICTURE_W, down * PICTURE_H
+            if 80 * abs(3 * ew - 4 * eh) <= 4 * eh and ew * eh >= w * h:
+                w, h = ew, eh
+                break
     return (width - w) // 2, (height - h) // 2, w, h
 
 

@@ -128,14 +128,21 @@ TEST_F(Rendering, TheCursorIsABlockInTheCellsForegroundWhenShownAndOn) {
   EXPECT_TRUE(past.pixels == dark.pixels);
 }
 
-TEST(FitPicture, TheLargest4By3RectangleThatFitsCentred) {
+TEST(FitPicture, TheLargest4By3RectangleOrAnExactMultipleNearItCentred) {
   const struct {
     int width;
     int height;
     PixelRect view;
   } cases[] = {
-      {1067, 800, {0, 0, 1067, 800}},  // the picture size itself
-      {1024, 768, {0, 0, 1024, 768}},  // exactly 4:3
+      {1067, 800, {0, 0, 1067, 800}},  // 4:3 at the picture's 800 lines
+      {1080, 800, {0, 0, 1080, 800}},  // 3 x 2 pixels a texel: exact, and 1.25 % from 4:3
+      {1100, 800, {10, 0, 1080, 800}},
+      {1079, 800, {6, 0, 1067, 800}},    // no room for the exact one
+      {1080, 801, {0, 0, 1080, 800}},    // larger than the 4:3 one, 1068 x 801
+      {1100, 825, {0, 0, 1100, 825}},    // the 4:3 one is larger than 1080 x 800
+      {2160, 1600, {0, 0, 2160, 1600}},  // 6 x 4
+      {360, 400, {0, 65, 360, 270}},     // 1 x 1 is far from 4:3
+      {1024, 768, {0, 0, 1024, 768}},    // exactly 4:3
       {640, 480, {0, 0, 640, 480}},
       {1920, 1080, {240, 0, 1440, 1080}},  // wide: bars left and right
       {1921, 1080, {240, 0, 1440, 1080}},
