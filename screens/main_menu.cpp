@@ -77,12 +77,9 @@ int run_main_menu(Console& con, RunState& state) {
   draw_menu(con);
   for (;;) {
     con.flush_keys();
-    Key key;
-    do {
-      con.move_cursor(answer_row, answer_column);
-      con.show_cursor(true);
-      key = con.read_key();
-    } while (key.empty());
+    con.move_cursor(answer_row, answer_column);
+    con.show_cursor(true);
+    const Key key = con.wait_for_key();
     con.show_cursor(false);
     // The key is echoed exactly as read, before any change of case.
     con.print_text(key);

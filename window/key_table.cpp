@@ -1,5 +1,7 @@
 #include "window/key_table.hpp"
 
+#include <SDL_events.h>
+
 #include <cstdint>
 #include <utility>
 
@@ -133,7 +135,7 @@ char32_t next_character(std::string_view text, std::size_t& i) {
 
 }  // namespace
 
-KeyPress key_of_press(SDL_Keycode sym, Uint16 mod) {
+KeyPress key_of_press(std::int32_t sym, std::uint16_t mod) {
   const bool shift = (mod & KMOD_SHIFT) != 0;
   // The right Alt is the layout's AltGr, which types characters; Ctrl with
   // it is how some systems send AltGr.
