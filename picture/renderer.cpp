@@ -13,15 +13,15 @@ std::uint32_t pixel_of(std::uint8_t color) { return opaque | pc_palette[color & 
 
 }  // namespace
 
-Picture blank_picture() {
-  Picture picture;
+PixelImage blank_picture() {
+  PixelImage picture;
   picture.width = picture_width;
   picture.height = picture_height;
   picture.pixels.assign(std::size_t{picture_width} * std::size_t{picture_height}, opaque);
   return picture;
 }
 
-void render_cell(Picture& picture, const GlyphFont& font, int row, int col, const Cell& cell,
+void render_cell(PixelImage& picture, const GlyphFont& font, int row, int col, const Cell& cell,
                  bool cursor) {
   if (row < 1 || row > screen_rows || col < 1 || col > screen_columns) return;
   if (picture.width != picture_width || picture.height != picture_height) return;
@@ -39,7 +39,7 @@ void render_cell(Picture& picture, const GlyphFont& font, int row, int col, cons
   }
 }
 
-void render_screen(Picture& picture, const GlyphFont& font, const TextScreen& screen,
+void render_screen(PixelImage& picture, const GlyphFont& font, const TextScreen& screen,
                    bool cursor_on) {
   const bool cursor = cursor_on && screen.cursor_visible();
   for (int row = 1; row <= screen_rows; ++row) {
@@ -168,7 +168,7 @@ std::uint32_t scaled_pixel(const std::uint32_t* corner, std::ptrdiff_t width,
 
 }  // namespace
 
-void PictureScaler::draw(const Picture& picture, PixelRect source, std::uint32_t* out,
+void PictureScaler::draw(const PixelImage& picture, PixelRect source, std::uint32_t* out,
                          std::ptrdiff_t stride) const {
   const PixelRect area = covered(source);
   if (area.width <= 0 || area.height <= 0) return;
@@ -200,8 +200,8 @@ void PictureScaler::draw(const Picture& picture, PixelRect source, std::uint32_t
   }
 }
 
-Picture scale_picture(const Picture& picture, int width, int height) {
-  Picture scaled;
+PixelImage scale_picture(const PixelImage& picture, int width, int height) {
+  PixelImage scaled;
   if (width <= 0 || height <= 0 || picture.width <= 0 || picture.height <= 0) return scaled;
   scaled.width = width;
   scaled.height = height;

@@ -23,7 +23,7 @@ constexpr std::array<std::uint32_t, 16> pc_palette = {
     0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
 
 // Pixels row by row, each 0xAARRGGBB with alpha FF (SDL's ARGB8888).
-struct Picture {
+struct PixelImage {
   int width = 0;
   int height = 0;
   std::vector<std::uint32_t> pixels;
@@ -35,13 +35,13 @@ struct Picture {
 };
 
 // A black picture of the whole screen, 360 x 400.
-Picture blank_picture();
+PixelImage blank_picture();
 // Draws one cell (row and column from 1) into a 360 x 400 picture; with the
 // cursor on it, the cell is the PC's full block in the cell's foreground.
-void render_cell(Picture& picture, const GlyphFont& font, int row, int col, const Cell& cell,
+void render_cell(PixelImage& picture, const GlyphFont& font, int row, int col, const Cell& cell,
                  bool cursor = false);
 // Draws every cell of the screen, and the cursor when it is shown and cursor_on.
-void render_screen(Picture& picture, const GlyphFont& font, const TextScreen& screen,
+void render_screen(PixelImage& picture, const GlyphFont& font, const TextScreen& screen,
                    bool cursor_on);
 
 // A rectangle of pixels: of the picture, or of the output.
@@ -76,7 +76,7 @@ class PictureScaler {
   // Writes the pixels that the picture's rectangle covers, row by row and
   // stride pixels apart, from its top left pixel at out; a pixel at the
   // rectangle's edge takes its share of the texels beyond it too.
-  void draw(const Picture& picture, PixelRect source, std::uint32_t* out,
+  void draw(const PixelImage& picture, PixelRect source, std::uint32_t* out,
             std::ptrdiff_t stride) const;
 
   // The texels one output pixel of an axis covers: the first and how many,
@@ -103,4 +103,4 @@ class PictureScaler {
 };
 
 // The picture scaled sharply to width x height, as PictureScaler draws it.
-Picture scale_picture(const Picture& picture, int width, int height);
+PixelImage scale_picture(const PixelImage& picture, int width, int height);

@@ -426,8 +426,8 @@ void WindowConsole::play_beep() { sound(beep_hz, beep_seconds); }
 
 void WindowConsole::play_tone(int hz, double seconds) { sound(hz, seconds); }
 
-Picture WindowConsole::window_pixels() {
-  Picture out;
+PixelImage WindowConsole::window_pixels() {
+  PixelImage out;
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
   if (surface == nullptr) return out;
   out.width = surface->w;

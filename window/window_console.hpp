@@ -55,9 +55,9 @@ class WindowConsole final : public ConsoleCore {
   ~WindowConsole() override;
 
   // The picture as last drawn, cursor included.
-  const Picture& picture() const { return picture_; }
+  const PixelImage& picture() const { return picture_; }
   // What the window shows now, read back from its pixels (bars included).
-  Picture window_pixels();
+  PixelImage window_pixels();
 
  private:
   using Clock = std::chrono::steady_clock;
@@ -121,7 +121,7 @@ class WindowConsole final : public ConsoleCore {
   // scaled row goes through here on its way.
   std::vector<std::uint32_t> staging_;
   GlyphFont font_;
-  Picture picture_;
+  PixelImage picture_;
   StderrLog library_log_{default_stderr_log_path()};
   std::optional<Speaker> speaker_;
   KeyTranslator translator_;

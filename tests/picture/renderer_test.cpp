@@ -48,7 +48,7 @@ std::uint32_t expected_pixel(const GlyphFont& font, const TextScreen& screen, in
 
 TEST_F(Rendering, EveryCellIsItsGlyphInItsTwoColours) {
   const TextScreen screen = known_screen();
-  Picture picture = blank_picture();
+  PixelImage picture = blank_picture();
   ASSERT_EQ(picture.width, 360);
   ASSERT_EQ(picture.height, 400);
   render_screen(picture, font(), screen, true);
@@ -60,7 +60,7 @@ TEST_F(Rendering, EveryCellIsItsGlyphInItsTwoColours) {
 }
 
 TEST_F(Rendering, ACellFillsItsOwnNineBySixteenPixelsAndNoOthers) {
-  Picture picture = blank_picture();
+  PixelImage picture = blank_picture();
   render_cell(picture, font(), 3, 5, Cell{219, 15, 0});
   for (int y = 0; y < 400; ++y) {
     for (int x = 0; x < 360; ++x) {
@@ -68,7 +68,7 @@ TEST_F(Rendering, ACellFillsItsOwnNineBySixteenPixelsAndNoOthers) {
       ASSERT_EQ(picture.at(x, y), inside ? pc_colors[15] : pc_colors[0]) << x << ", " << y;
     }
   }
-  const Picture before = picture;
+  const PixelImage before = picture;
   render_cell(picture, font(), 0, 5, Cell{219, 15, 0});
   render_cell(picture, font(), 26, 5, Cell{219, 15, 0});
   render_cell(picture, font(), 3, 41, Cell{219, 15, 0});
@@ -76,7 +76,7 @@ TEST_F(Rendering, ACellFillsItsOwnNineBySixteenPixelsAndNoOthers) {
 }
 
 TEST_F(Rendering, ColoursAreThePcsSixteen) {
-  Picture picture = blank_picture();
+  PixelImage picture = blank_picture();
   for (int color = 0; color < 16; ++color) {
     render_cell(picture, font(), 1, color + 1, Cell{219, static_cast<std::uint8_t>(color), 0});
     render_cell(picture, font(), 2, color + 1, Cell{' ', 0, static_cast<std::uint8_t>(color)});
@@ -86,7 +86,7 @@ TEST_F(Rendering, ColoursAreThePcsSixteen) {
 }
 
 // The pixels of one cell of a picture at 9 x 16, row by row.
-std::vector<std::uint32_t> cell_pixels(const Picture& picture, int row, int col) {
+std::vector<std::uint32_t> cell_pixels(const PixelImage& picture, int row, int col) {
   std::vector<std::uint32_t> pixels;
   for (int y = 0; y < 16; ++y) {
     for (int x = 0; x < 9; ++x) pixels.push_back(picture.at((col - 1) * 9 + x, (row - 1) * 16 + y));
@@ -102,28 +102,28 @@ TEST_F(Rendering, TheCursorIsABlockInTheCellsForegroundWhenShownAndOn) {
   screen.move_cursor(7, 12);
   const std::vector<std::uint32_t> block(std::size_t{16} * 9, pc_colors[14]);
 
-  Picture glyph = blank_picture();
+  PixelImage glyph = blank_picture();
   render_screen(glyph, font(), screen, true);  // the cursor is hidden
   EXPECT_NE(cell_pixels(glyph, 7, 12), block);
 
   screen.show_cursor(true);
-  Picture on = blank_picture();
+  PixelImage on = blank_picture();
   render_screen(on, font(), screen, true);
   EXPECT_EQ(cell_pixels(on, 7, 12), block);
-  Picture erased = on;
+  PixelImage erased = on;
   render_cell(erased, font(), 7, 12, screen.cell(7, 12));
   EXPECT_TRUE(erased.pixels == glyph.pixels) << "the cursor changed another cell";
 
-  Picture off = blank_picture();
+  PixelImage off = blank_picture();
   render_screen(off, font(), screen, false);  // the blink's dark phase
   EXPECT_TRUE(off.pixels == glyph.pixels);
 
   screen.move_cursor(7, 40);  // text to the edge leaves the cursor one past it, on no cell
   screen.print_text("B");
   ASSERT_EQ(screen.cursor_column(), 41);
-  Picture past = blank_picture();
+  PixelImage past = blank_picture();
   render_screen(past, font(), screen, true);
-  Picture dark = blank_picture();
+  PixelImage dark = blank_picture();
   render_screen(dark, font(), screen, false);
   EXPECT_TRUE(past.pixels == dark.pixels);
 }

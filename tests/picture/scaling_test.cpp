@@ -22,8 +22,8 @@ constexpr std::uint32_t black = 0xFF000000;
 constexpr std::uint32_t white = 0xFFFFFFFF;
 
 // Texels alternately black and white across (columns) or down (rows).
-Picture stripes(bool across) {
-  Picture picture = blank_picture();
+PixelImage stripes(bool across) {
+  PixelImage picture = blank_picture();
   for (int y = 0; y < picture.height; ++y) {
     for (int x = 0; x < picture.width; ++x) {
       const int k = across ? x : y;
@@ -60,10 +60,10 @@ const std::pair<int, int> uneven_sizes[] = {
 
 TEST(SharpScaling, AtWholeMultiplesEveryPixelIsItsTexelExactly) {
   for (const bool across : {true, false}) {
-    const Picture picture = stripes(across);
+    const PixelImage picture = stripes(across);
     for (const auto& [width, height] :
          std::vector<std::pair<int, int>>{{1080, 800}, {360, 400}, {720, 800}, {1440, 1200}}) {
-      const Picture scaled = scale_picture(picture, width, height);
+      const PixelImage scaled = scale_picture(picture, width, height);
       ASSERT_EQ(scaled.width, width);
       ASSERT_EQ(scaled.height, height);
       for (int y = 0; y < height; ++y) {
@@ -82,10 +82,10 @@ TEST(SharpScaling, AtWholeMultiplesEveryPixelIsItsTexelExactly) {
 // one, and each texel's pure pixels and shares add up to the same width.
 TEST(SharpScaling, AtOtherSizesEveryTexelHasTheSameWidthAndBlendsOnlyAtItsEdges) {
   for (const bool across : {true, false}) {
-    const Picture picture = stripes(across);
+    const PixelImage picture = stripes(across);
     const int texels = across ? picture_width : picture_height;
     for (const auto& [width, height] : uneven_sizes) {
-      const Picture scaled = scale_picture(picture, width, height);
+      const PixelImage scaled = scale_picture(picture, width, height);
       const int pixels = across ? width : height;
       const double expected = static_cast<double>(pixels) / texels;
       std::vector<int> pure(static_cast<std::size_t>(texels), 0);
@@ -130,14 +130,14 @@ TEST_F(GlyphScaling, EveryGlyphKeepsItsInkWhereverItStands) {
     screen.clear_screen();
     screen.move_cursor(5, 1);
     screen.print_text(std::string(40, letter));
-    Picture picture = blank_picture();
+    PixelImage picture = blank_picture();
     render_screen(picture, font(), screen, false);
     int lit = 0;
     for (int y = 0; y < cell_height; ++y) {
       for (int x = 0; x < cell_width; ++x) lit += font().pixel(letter, x, y) ? 1 : 0;
     }
     for (const auto& [width, height] : uneven_sizes) {
-      const Picture scaled = scale_picture(picture, width, height);
+      const PixelImage scaled = scale_picture(picture, width, height);
       const double texel_area = (width / 360.0) * (height / 400.0);
       // A cell's pixels run from the one its left edge falls in to the one
       // before its right edge's: the letters' glyphs leave their ninth
@@ -183,7 +183,7 @@ TextScreen colourful_screen() {
 // scaled (its edge pixels take their share of the neighbours), and touch
 // nothing outside what it covers.
 TEST_F(GlyphScaling, ACellDrawnAloneGetsThePixelsOfTheWholePictureScaled) {
-  Picture picture = blank_picture();
+  PixelImage picture = blank_picture();
   render_screen(picture, font(), colourful_screen(), false);
   constexpr std::uint32_t untouched = 0x12345678;
   for (const PixelRect view :
@@ -191,7 +191,7 @@ TEST_F(GlyphScaling, ACellDrawnAloneGetsThePixelsOfTheWholePictureScaled) {
         PixelRect{240, 9, 1415, 1061}, PixelRect{0, 125, 300, 225}}) {
     const int width = view.x * 2 + view.width;
     const int height = view.y * 2 + view.height;
-    const Picture whole = scale_picture(picture, view.width, view.height);
+    const PixelImage whole = scale_picture(picture, view.width, view.height);
     const PictureScaler scaler(picture_width, picture_height, view);
     std::vector<std::uint32_t> out(static_cast<std::size_t>(width) * height, untouched);
     std::set<std::pair<int, int>> drawn;

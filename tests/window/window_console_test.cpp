@@ -70,12 +70,12 @@ void push_close() {
 }
 
 // The colour at the middle of cell (row, col) of a picture of the screen.
-std::uint32_t cell_centre(const Picture& p, int row, int col) {
+std::uint32_t cell_centre(const PixelImage& p, int row, int col) {
   return p.at((col - 1) * cell_width + cell_width / 2, (row - 1) * cell_height + cell_height / 2);
 }
 
 // Every colour of cell (row, col) of a picture of the screen.
-std::set<std::uint32_t> cell_colours(const Picture& p, int row, int col) {
+std::set<std::uint32_t> cell_colours(const PixelImage& p, int row, int col) {
   std::set<std::uint32_t> colours;
   for (int y = 0; y < cell_height; ++y) {
     for (int x = 0; x < cell_width; ++x) {
@@ -86,7 +86,7 @@ std::set<std::uint32_t> cell_colours(const Picture& p, int row, int col) {
 }
 
 // The same place in the window's pixels, through the 4:3 fit.
-std::uint32_t window_cell_centre(const Picture& window, int row, int col) {
+std::uint32_t window_cell_centre(const PixelImage& window, int row, int col) {
   const PixelRect fit = fit_picture(window.width, window.height);
   const int px = (col - 1) * cell_width + cell_width / 2;
   const int py = (row - 1) * cell_height + cell_height / 2;
@@ -142,8 +142,8 @@ TEST_F(WindowConsoleTest, AWholeRunFromTheTitleToTheHandOverDrawsTheMenuInItsCol
          return s.row_text(19).substr(14, 11) == "SELECT ONE:" && s.cursor_visible();
        },
        [&] {
-         const Picture& p = con.picture();
-         const Picture w = con.window_pixels();
+         const PixelImage& p = con.picture();
+         const PixelImage w = con.window_pixels();
          menu_cells = {cell_colours(p, 16, 13), cell_colours(p, 5, 12), cell_colours(p, 12, 17)};
          menu_colours = {cell_centre(p, 8, 12), window_cell_centre(w, 8, 12),
                          window_cell_centre(w, 19, 27), cell_centre(p, 19, 27), w.at(0, 0)};
