@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "console/stop_signals.hpp"
+#include "window/window_icon.hpp"
 
 namespace {
 
@@ -20,11 +21,16 @@ using namespace std::chrono_literals;
 
 // The cursor is lit this long, then dark as long.
 constexpr int blink_ms = 250;
-// The window's size where the display has room for it (3:4 of it is the
-// PC's screen), and the share of a smaller display it takes.
-constexpr int preferred_width = 1067;
+// The window's size where the display has room for it: 3 x 2 pixels a
+// texel, every pixel exact, 1.25 % wider than 4:3. On a smaller display it
+// takes this share of it.
+constexpr int preferred_width = 1080;
 constexpr int preferred_height = 800;
 constexpr double display_share = 0.9;
+// The smallest window in which every texel of the 4:3 picture has a pixel
+// of its own: below it, rows and columns of the letters would be lost.
+constexpr int minimum_width = 534;
+constexpr int minimum_height = 400;
 
 // The longest a single wait for events lasts; a wait meant to last longer
 // simply waits again.
@@ -40,16 +46,34 @@ bool named_in_environment(const char* name) {
   return value != nullptr && *value != '\0';
 }
 
-// The window's first size: 1067 x 800 where it fits, else the largest 4:3
-// that takes a comfortable share of the display.
+// The window's first size: 1080 x 800 where it fits, else the largest 4:3
+// that takes a comfortable share of the display, and never below the
+// smallest size.
 SDL_Point window_size() {
   SDL_Rect usable{};
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.w <= 0 || usable.h <= 0) {
     return {preferred_width, preferred_height};
   }
-  int height = std::min(preferred_height, static_cast<int>(usable.h * display_share));
-  height = std::min(height, static_cast<int>(usable.w * display_share) * 3 / 4);
-  return {(height * 4 + 1) / 3, height};
+  const int room_width = static_cast<int>(usable.w * display_share);
+  const int room_height = static_cast<int>(usable.h * display_share);
+  if (room_width >= preferred_width && room_height >= preferred_height) {
+    return {preferred_width, preferred_height};
+  }
+  const int height = std::max(minimum_height, std::min(room_height, room_width * 3 / 4));
+  return {std::max(minimum_width, (height * 4 + 2) / 3), height};
+}
+
+// Gives the window the game's icon, where the build drew one.
+void set_icon(SDL_Window* window) {
+  const IconPixels icon = window_icon();
+  if (icon.size <= 0) return;
+  // SDL copies the pixels; it only reads them here.
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
+      const_cast<std::uint32_t*>(icon.pixels.data()), icon.size, icon.size, 32,
+      icon.size * static_cast<int>(sizeof(std::uint32_t)), SDL_PIXELFORMAT_ARGB8888);
+  if (surface == nullptr) return;
+  SDL_SetWindowIcon(window, surface);
+  SDL_FreeSurface(surface);
 }
 
 int milliseconds_between(std::chrono::steady_clock::time_point from,
@@ -107,12 +131,16 @@ bool WindowConsole::open_window(std::string& reason) {
     return false;
   }
   const SDL_Point size = window_size();
-  window_ = SDL_CreateWindow("VEXILAR TIRVEN", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+  // The window manager places the window, so that a second game does not
+  // open exactly over the first.
+  window_ = SDL_CreateWindow("VEXILAR TIRVEN", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                              size.x, size.y, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (window_ == nullptr) {
     reason = std::string("cannot open a window: ") + SDL_GetError();
     return false;
   }
+  SDL_SetWindowMinimumSize(window_, minimum_width, minimum_height);
+  set_icon(window_);
   if (SDL_GetWindowSurface(window_) == nullptr) {
     reason = std::string("cannot draw in the window: ") + SDL_GetError();
     return false;
@@ -247,10 +275,13 @@ void WindowConsole::show_drawn(const CursorSpot& cursor, bool /*changed*/) {
   if (any_dirty_ || redraw_) show_picture();
 }
 
+bool WindowConsole::shown() const {
+  return visible_ &&
+         (SDL_GetWindowFlags(window_) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) == 0;
+}
+
 void WindowConsole::show_picture() {
-  if (!visible_ || (SDL_GetWindowFlags(window_) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN))) {
-    return;
-  }
+  if (!shown()) return;
   // SDL makes a new surface when the window's size changed; its pixels are
   // then undefined, and everything is scaled afresh.
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
@@ -392,7 +423,8 @@ bool WindowConsole::wait_for_input(int milliseconds) {
   const Clock::time_point now = Clock::now();
   Clock::time_point deadline =
       milliseconds < 0 ? Clock::time_point::max() : now + std::chrono::milliseconds(milliseconds);
-  const int blink = until_blink(now);
+  // Hidden or minimised, the blink is not seen: the rest is not cut short for it.
+  const int blink = shown() ? until_blink(now) : -1;
   if (blink >= 0)
     deadline = std::min(deadline, now + std::chrono::milliseconds(std::max(blink, 1)));
   pump(deadline, [this] { return keys_waiting(); });

@@ -83,6 +83,8 @@ class WindowConsole final : public ConsoleCore {
   // Renders a cell of the screen into the picture, lit by the cursor or not,
   // and marks it for the window.
   void render(int row, int col, bool lit);
+  // Whether the window can be seen: not hidden, not minimised.
+  bool shown() const;
   // Sends the changed cells to the window, scaled to fit (the whole window
   // when it was resized or uncovered); not while it is hidden.
   void show_picture();

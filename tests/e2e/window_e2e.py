@@ -663,15 +663,18 @@ def group_menu(game, shots):
     image = to_menu(game)
     menu_checks(image)
     fx, fy, fw, fh = fit(image.width, image.height)
-    check((image.width, image.height) == (1067, 800), "window %dx%d" % (image.width, image.height))
-    check((fw, fh) == (1067, 800), "picture %dx%d" % (fw, fh))
+    check((image.width, image.height) == (1080, 800), "window %dx%d" % (image.width, image.height))
+    check((fw, fh) == (1080, 800), "picture %dx%d" % (fw, fh))
+    # 3 x 2 pixels a texel: no pixel at all is a blend.
+    stray = image.colours() - set(PALETTE)
+    check(not stray, "blends at 1080 x 800: %s" % sorted(hex(c) for c in stray)[:8])
     # The cursor blinks at row 19, column 27: lit in 10, then dark.
     game.wait_for("the cursor dark", lambda im: cell_colours(im, 19, 27) == {BLACK})
     # F11 toggles full screen and never reaches the menu, which would echo it.
     game.key("F11")
     game.key("F11")
     game.wait_for("the window back at its size",
-                  lambda im: (im.width, im.height) == (1067, 800) and is_menu(im))
+                  lambda im: (im.width, im.height) == (1080, 800) and is_menu(im))
     if shots:
         save_png(game.capture(), os.path.join(shots, "window_main_menu.png"))
 
