@@ -76,6 +76,27 @@ void set_icon(SDL_Window* window) {
   SDL_FreeSurface(surface);
 }
 
+// What SDL said went wrong, or what the caller knows when it said nothing.
+std::string sdl_reason(const char* otherwise) {
+  const char* error = SDL_GetError();
+  return error != nullptr && *error != '\0' ? error : otherwise;
+}
+
+// Whether the player named the video driver in SDL_VIDEODRIVER (one name,
+// or a list separated by commas).
+bool driver_named(const std::string& driver) {
+  const char* value = std::getenv("SDL_VIDEODRIVER");
+  if (value == nullptr) return false;
+  const std::string names = value;
+  std::size_t start = 0;
+  while (start <= names.size()) {
+    const std::size_t end = std::min(names.find(',', start), names.size());
+    if (SDL_strcasecmp(names.substr(start, end - start).c_str(), driver.c_str()) == 0) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
 int milliseconds_between(std::chrono::steady_clock::time_point from,
                          std::chrono::steady_clock::time_point to) {
   return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(to - from).count());
@@ -125,24 +146,20 @@ bool WindowConsole::open_window(std::string& reason) {
   SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
   // A game left at its menu should not keep the display awake.
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-  // Only the video: a joystick or sensor subsystem makes SDL poll all the time.
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    reason = std::string("cannot open a window on the display: ") + SDL_GetError();
-    return false;
-  }
+  if (!start_video(reason)) return false;
   const SDL_Point size = window_size();
   // The window manager places the window, so that a second game does not
   // open exactly over the first.
   window_ = SDL_CreateWindow("VEXILAR TIRVEN", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                              size.x, size.y, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (window_ == nullptr) {
-    reason = std::string("cannot open a window: ") + SDL_GetError();
+    reason = "cannot open a window: " + sdl_reason("the display refused it");
     return false;
   }
   SDL_SetWindowMinimumSize(window_, minimum_width, minimum_height);
   set_icon(window_);
   if (SDL_GetWindowSurface(window_) == nullptr) {
-    reason = std::string("cannot draw in the window: ") + SDL_GetError();
+    reason = "cannot draw in the window: " + sdl_reason("the video driver gives it no pixels");
     return false;
   }
   dirty_.fill({1, screen_columns});
@@ -164,6 +181,55 @@ bool WindowConsole::open_window(std::string& reason) {
   start_signal_watch();
   blink_start_ = Clock::now();
   show_picture();
+  return true;
+}
+
+bool WindowConsole::start_video(std::string& reason) {
+  // Only the video: a joystick or sensor subsystem makes SDL poll all the time.
+  if (named_in_environment("SDL_VIDEODRIVER")) {
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+      reason = "cannot open a window with SDL_VIDEODRIVER=" +
+               std::string(std::getenv("SDL_VIDEODRIVER")) + ": " +
+               sdl_reason("no such video driver works here");
+      return false;
+    }
+  } else {
+    // The displays the environment names, X first wherever DISPLAY is set;
+    // nothing else. Left to itself SDL would end up on a driver that draws
+    // nowhere, and the game would run unseen.
+    struct Display {
+      const char* driver;
+      const char* variable;
+      const char* kind;
+    };
+    std::string tried;
+    bool started = false;
+    for (const Display& display : {Display{"x11", "DISPLAY", "the X display"},
+                                   Display{"wayland", "WAYLAND_DISPLAY", "the Wayland display"}}) {
+      if (!named_in_environment(display.variable)) continue;
+      SDL_SetHint(SDL_HINT_VIDEODRIVER, display.driver);
+      if (SDL_Init(SDL_INIT_VIDEO) == 0) {
+        started = true;
+        break;
+      }
+      if (!tried.empty()) tried += ", then ";
+      tried += std::string(display.kind) + " " + std::getenv(display.variable) +
+               ", which does not answer (" + sdl_reason("no reason given") + ")";
+    }
+    if (!started) {
+      reason = "cannot open a window: tried " + tried;
+      return false;
+    }
+  }
+  // A driver without a display (offscreen, dummy) only where it was asked for.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const std::string name = driver != nullptr ? driver : "";
+  if ((name == "offscreen" || name == "dummy") && !driver_named(name)) {
+    reason = "cannot open a window: no display could be opened, and SDL fell back to its " + name +
+             " driver, which shows nothing";
+    SDL_Quit();
+    return false;
+  }
   return true;
 }
 
@@ -427,7 +493,10 @@ bool WindowConsole::wait_for_input(int milliseconds) {
   const int blink = shown() ? until_blink(now) : -1;
   if (blink >= 0)
     deadline = std::min(deadline, now + std::chrono::milliseconds(std::max(blink, 1)));
-  pump(deadline, [this] { return keys_waiting(); });
+  // Shown again after a rest that no blink cut short, the poll must start
+  // the blink afresh: the rest ends there.
+  const bool was_shown = shown();
+  pump(deadline, [this, was_shown] { return keys_waiting() || shown() != was_shown; });
   return keys_waiting();
 }
 

@@ -67,6 +67,11 @@ class WindowConsole final : public ConsoleCore {
   // Loads the font and opens the window on the display; false (with
   // reason) when either cannot be done.
   bool open_window(std::string& reason);
+  // Starts SDL's video on a display that shows the window: the driver the
+  // player named in SDL_VIDEODRIVER, else X where DISPLAY is set, then
+  // Wayland; false (with reason: what was tried and why it failed) when
+  // there is none.
+  bool start_video(std::string& reason);
 
   bool ready_to_draw(bool may_wait) override;
   void draw_cell(int row, int col, const Cell& cell) override;
