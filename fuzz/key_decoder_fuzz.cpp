@@ -1,6 +1,6 @@
 // Any bytes in: every key out is one character other than 0, or character 0
 // followed by exactly one scan code; no crash, no hang, and nothing held back
-// once the input has ended.
+// once the input has ended; a terminal's answer is never a key.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -28,6 +28,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ++keys;
   }
   if (keys > size + 1) std::abort();
+  // A terminal's answer ahead of the bytes changes none of their keys.
+  const std::string answered = "\x1bP1$r2 q\x1b\\" + std::string(bytes);
+  if (decode_bytes(answered) != decode_bytes(bytes)) std::abort();
 
   // The same bytes as the terminal delivers them: in bursts, with the keys
   // taken between bursts and the end of each burst settled.
@@ -36,6 +39,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     decoder.feed_byte(data[i]);
     if (data[i] % 7 == 0) decoder.finish();
     while (decoder.has_key()) check(decoder.take_key());
+    // A terminal's report is short, whatever came in.
+    const auto report = decoder.take_setting_report();
+    if (report && report->size() > 64) std::abort();
   }
   decoder.finish();
   while (decoder.has_key()) check(decoder.take_key());

@@ -100,6 +100,12 @@ def game_text_shown(pane):
     return any(text in line for line in pane.lines() for text in texts)
 
 
+def sound_built():
+    """Whether the game was built with an audio library."""
+    linked = subprocess.run(["ldd", GAME], capture_output=True, text=True).stdout
+    return "libSDL2" in linked
+
+
 class Game(tmux_pane.Pane):
     """The game in a pane, read as a player reads the screen."""
 
@@ -779,6 +785,25 @@ class Environment(GameTest):
         self.assert_restored(pane)
         self.assertEqual([line for line in pane.lines() if line.strip()], [pane.marker])
         self.assertTrue(pane.program_gone())
+
+    def test_a_log_only_where_an_audio_library_may_write_to_it(self):
+        logs = {}
+        for args in ((), ("--mute",)):
+            pane = self.start(args=args)
+            reach(pane, "menu")
+            # An audio library is there to print exactly when a log is kept.
+            logs[args] = pane.library_log()
+            pane.send("Q")
+            pane.wait(lambda: pane.text_at(22, 13, 13) == " HIT ANY KEY ", "the final score")
+            pane.wait_key_wait()
+            pane.send("Space")
+            self.assertEqual(pane.wait_ended(), 5)  # the test's RETURN ends with 5
+            if args:
+                self.assertFalse(os.path.exists(pane.path("state/vexilar-tirven")),
+                                 "a muted game made a log")
+        if sound_built():
+            self.assertIsNotNone(logs[()], "no log beside the speaker")
+        self.assertIsNone(logs[("--mute",)])
 
     def test_no_usable_terminal_is_one_clear_line_and_status_1(self):
         cases = [("TERM unset", {"term": ""}, "TERM"),

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """End-to-end tests of the game in a window, on an X server of their own.
 
-Each group starts Xvfb (it picks a free display itself), runs the game with
+Each group starts Xvfb (on a free display of its own), runs the game with
 --window, finds its window in `xwininfo -root -tree`, gives it the focus and
 types with `xdotool`, and reads the window's pixels with `xwd`, whose file
 format is parsed here. Every wait is for a state of the pixels. Text is read
@@ -82,13 +82,21 @@ class Image:
 
 
 def fit(width, height):
-    """The largest 4:3 rectangle in width x height, centred: x, y, w, h."""
+    """Where the picture stands in width x height, centred: x, y, w, h. The
+    largest 4:3 rectangle, or a whole multiple of the picture within 1.25 %
+    of 4:3 (1080 x 800) where one fits that is no smaller."""
     if 3 * width >= 4 * height:
         h = height
         w = min(width, (8 * height + 3) // 6)
     else:
         w = width
         h = min(height, (6 * width + 4) // 8)
+    for down in range(1, height // PICTURE_H + 1):
+        for across in range(width // PICTURE_W, 0, -1):
+            ew, eh = across * PICTURE_W, down * PICTURE_H
+            if 80 * abs(3 * ew - 4 * eh) <= 4 * eh and ew * eh >= w * h:
+                w, h = ew, eh
+                break
     return (width - w) // 2, (height - h) // 2, w, h
 
 
@@ -118,22 +126,39 @@ def glyph_mask(image, row, col, fg):
 
 # --- the X server and the game -------------------------------------------
 
-class Display:
-    def __init__(self):
+def x_display_numbers():
+    """The display numbers a test may take: VT_X_DISPLAYS ("40-59") where
+    several people share a machine, else any free one that Xvfb finds."""
+    spec = os.environ.get("VT_X_DISPLAYS", "")
+    m = re.fullmatch(r"(\d+)-(\d+)", spec)
+    return [str(n) for n in range(int(m.group(1)), int(m.group(2)) + 1)] if m else [None]
+
+
+def start_xvfb(size="1280x1024x24"):
+    """An Xvfb of the test's own, once it accepts clients: (process, ":N")."""
+    for number in x_display_numbers():
         read_end, write_end = os.pipe()
-        self.server = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
-             "-nolisten", "tcp"],
+        server = subprocess.Popen(
+            ["Xvfb"] + ([":" + number] if number else []) +
+            ["-displayfd", str(write_end), "-screen", "0", size, "-nolisten", "tcp"],
             pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
-        number = b""
-        while not number.endswith(b"\n"):
+        got = b""
+        while not got.endswith(b"\n"):
             chunk = os.read(read_end, 16)
             if not chunk:
-                raise Failure("Xvfb did not start")
-            number += chunk
+                break
+            got += chunk
         os.close(read_end)
-        self.name = ":" + number.decode().strip()
+        if got.endswith(b"\n"):
+            return server, ":" + got.decode().strip()
+        server.wait()
+    raise Failure("Xvfb did not start")
+
+
+class Display:
+    def __init__(self, size="1280x1024x24"):
+        self.server, self.name = start_xvfb(size)
         self.env = dict(os.environ, DISPLAY=self.name)
         self.env.pop("WAYLAND_DISPLAY", None)
 
@@ -295,8 +320,31 @@ def menu_checks(image):
     for col in range(15, 26):  # "SELECT ONE:" but its space
         if col != 21:
             check(cell_colors(image, 19, col) == {BLACK, LIGHT_GREEN}, "row 19, col %d" % col)
-    stray = image.colors(step=3) - set(PALETTE)
-    check(not stray, "colours outside the palette (a blend): %s" % sorted(hex(c) for c in stray)[:8])
+    check_sharp(image)
+
+
+def edge_crossed(i, texels, pixels):
+    """Whether a texel edge (at k * pixels / texels) falls strictly inside
+    pixel i of an axis that shows texels texels on pixels pixels."""
+    k = i * texels // pixels + 1
+    return k < texels and i * texels < k * pixels < (i + 1) * texels
+
+
+def check_sharp(image, step=3):
+    """Every pixel of the picture is one of the 16 colours, but where a texel
+    edge crosses it: there it may blend the texels, and nowhere else."""
+    fx, fy, fw, fh = fit(image.width, image.height)
+    palette = set(PALETTE)
+    stray = []
+    for y in range(0, image.height, step):
+        for x in range(0, image.width, step):
+            if image.at(x, y) in palette:
+                continue
+            inside = fx <= x < fx + fw and fy <= y < fy + fh
+            if not inside or not (edge_crossed(x - fx, PICTURE_W, fw) or
+                                  edge_crossed(y - fy, PICTURE_H, fh)):
+                stray.append((x, y, hex(image.at(x, y))))
+    check(not stray, "colours outside the palette off the texel edges: %s" % stray[:8])
 
 
 def wait_menu_waiting(game):
@@ -616,15 +664,18 @@ def group_menu(game, shots):
     image = to_menu(game)
     menu_checks(image)
     fx, fy, fw, fh = fit(image.width, image.height)
-    check((image.width, image.height) == (1067, 800), "window %dx%d" % (image.width, image.height))
-    check((fw, fh) == (1067, 800), "picture %dx%d" % (fw, fh))
+    check((image.width, image.height) == (1080, 800), "window %dx%d" % (image.width, image.height))
+    check((fw, fh) == (1080, 800), "picture %dx%d" % (fw, fh))
+    # 3 x 2 pixels a texel: no pixel at all is a blend.
+    stray = image.colors() - set(PALETTE)
+    check(not stray, "blends at 1080 x 800: %s" % sorted(hex(c) for c in stray)[:8])
     # The cursor blinks at row 19, column 27: lit in 10, then dark.
     game.wait_for("the cursor dark", lambda im: cell_colors(im, 19, 27) == {BLACK})
     # F11 toggles full screen and never reaches the menu, which would echo it.
     game.key("F11")
     game.key("F11")
     game.wait_for("the window back at its size",
-                  lambda im: (im.width, im.height) == (1067, 800) and is_menu(im))
+                  lambda im: (im.width, im.height) == (1080, 800) and is_menu(im))
     if shots:
         save_png(game.capture(), os.path.join(shots, "window_main_menu.png"))
 
@@ -681,7 +732,9 @@ def group_resize(game, shots):
     to_menu(game)
     # xwd reads what is on the screen: the window goes to its corner, whole.
     game.display.run("xdotool", "windowmove", "--sync", game.window, "0", "0")
-    for width, height in [(900, 450), (500, 700), (1200, 900)]:
+    # Sizes with two pixels or more a texel each way, where every texel has a
+    # pixel of its own colour to be read by.
+    for width, height in [(1200, 900), (1100, 1000), (1270, 820)]:
         game.display.run("xdotool", "windowsize", "--sync", game.window, str(width), str(height))
         image = game.wait_for("the window at %dx%d" % (width, height),
                               lambda im: (im.width, im.height) == (width, height) and is_menu(im))
