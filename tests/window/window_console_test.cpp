@@ -146,7 +146,7 @@ TEST_F(WindowConsoleTest, AWholeRunFromTheTitleToTheHandOverDrawsTheMenuInItsCol
          const PixelImage w = con.window_pixels();
          menu_cells = {cell_colors(p, 16, 13), cell_colors(p, 5, 12), cell_colors(p, 12, 17)};
          menu_colors = {cell_centre(p, 8, 12), window_cell_centre(w, 8, 12),
-                         window_cell_centre(w, 19, 27), cell_centre(p, 19, 27), w.at(0, 0)};
+                        window_cell_centre(w, 19, 27), cell_centre(p, 19, 27), w.at(0, 0)};
          type(SDLK_q, "q");
        }});
   steps.push_back({[](const TextScreen& s) {
