@@ -5,7 +5,7 @@
 
 namespace {
 
-std::uint8_t colour(int value) { return static_cast<std::uint8_t>(value & 15); }
+std::uint8_t pc_color(int value) { return static_cast<std::uint8_t>(value & 15); }
 
 char hex_digit(int value) { return "0123456789ABCDEF"[value & 15]; }
 
@@ -31,11 +31,11 @@ void TextScreen::clear_screen() {
 }
 
 void TextScreen::set_colors(int fg, int bg) {
-  fg_ = colour(fg);
-  bg_ = colour(bg);
+  fg_ = pc_color(fg);
+  bg_ = pc_color(bg);
 }
 
-void TextScreen::set_foreground(int fg) { fg_ = colour(fg); }
+void TextScreen::set_foreground(int fg) { fg_ = pc_color(fg); }
 
 void TextScreen::move_cursor(int row, int col) {
   place_cursor(std::clamp(row, 1, screen_rows), std::clamp(col, 1, screen_columns));

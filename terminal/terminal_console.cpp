@@ -21,6 +21,7 @@
 #include "console/poll_rest.hpp"
 #include "console/program_name.hpp"
 #include "console/stop_signals.hpp"
+#include "terminal/message_text.hpp"
 
 #define NCURSES_WIDECHAR 1
 #include <curses.h>
@@ -151,14 +152,14 @@ bool TerminalConsole::take_terminal(std::string& reason) {
   SCREEN* terminal = newterm(nullptr, stdout, stdin);
   if (terminal == nullptr) {
     reason =
-        std::string("unknown terminal type \"") + term + "\"; set TERM to your terminal's type";
+        "unknown terminal type \"" + message_text(term) + "\"; set TERM to your terminal's type";
     return false;
   }
   set_term(terminal);
   if (capability("cup").empty()) {
     endwin();
     delscreen(terminal);
-    reason = std::string("the terminal type \"") + term + "\" cannot place the cursor";
+    reason = "the terminal type \"" + message_text(term) + "\" cannot place the cursor";
     return false;
   }
   active_ = true;
@@ -166,11 +167,14 @@ bool TerminalConsole::take_terminal(std::string& reason) {
 }
 
 void TerminalConsole::start_sound() {
+  // Muted, or where no audio library is there to print, nothing needs the
+  // log: it is not even opened.
+  if (mute_ || !speaker_can_sound()) return;
   // From here to the end the game's own messages are done with; the audio
   // libraries may print at any moment while the device opens and closes.
   library_log_.start();
   crash_restore.user_stderr = library_log_.user_stderr();
-  if (!mute_) speaker_.emplace();
+  speaker_.emplace();
 }
 
 void TerminalConsole::set_input_modes() {
@@ -508,11 +512,11 @@ bool TerminalConsole::take_input() {
 }
 
 void TerminalConsole::play_beep() {
-  if (!speaker_) {
-    rest(beep_ms);  // muted: a silent beep, as long as a heard one
+  if (mute_) {
+    rest(beep_ms);  // a silent beep, as long as a heard one
     return;
   }
-  if (speaker_->play(beep_hz, beep_seconds)) return;
+  if (speaker_ && speaker_->play(beep_hz, beep_seconds)) return;
   const auto since = Clock::now() - last_bell_;
   if (since < bell_gap) {
     rest(static_cast<int>(

@@ -8,10 +8,10 @@
 #include <string>
 
 #include "console/console_core.hpp"
+#include "console/stderr_log.hpp"
 #include "console/stop_signals.hpp"
 #include "console/text_screen.hpp"
 #include "sound/speaker.hpp"
-#include "sound/stderr_log.hpp"
 #include "terminal/key_decoder.hpp"
 
 // The Console on a real terminal, through ncursesw. The 40 x 25 screen is
@@ -91,7 +91,7 @@ class TerminalConsole final : public ConsoleCore {
   StderrLog library_log_;
   // Caught once the terminal is taken; let go when it is given back.
   std::optional<StopSignals> stop_signals_;
-  // Empty when muted.
+  // Empty when muted, or where no speaker can sound (the bell stands in).
   std::optional<Speaker> speaker_;
   KeyDecoder decoder_;
 

@@ -55,7 +55,7 @@ class WebConsole final : public ConsoleCore {
   void sound(double hz, double seconds);
 
   GlyphFont font_;
-  Picture picture_;
+  PixelImage picture_;
   // The picture's pixels as the canvas takes them: R, G, B, A bytes.
   std::vector<std::uint8_t> canvas_pixels_;
 

@@ -54,7 +54,7 @@ EMSCRIPTEN_KEEPALIVE int vt_key_of_event(const char* name, const char* code, uns
 // Where the picture goes on a page area of width x height device pixels:
 // x, y, width and height into out.
 EMSCRIPTEN_KEEPALIVE void vt_fit_picture(int width, int height, int* out) {
-  const Viewport view = fit_picture(width, height);
+  const PixelRect view = fit_picture(width, height);
   out[0] = view.x;
   out[1] = view.y;
   out[2] = view.width;

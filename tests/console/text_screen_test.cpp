@@ -11,7 +11,7 @@ namespace {
 
 std::string spaces(int n) { return std::string(static_cast<std::size_t>(n), ' '); }
 
-TEST(TextScreen, ClearFillsEveryCellInTheCurrentColoursAndHomesTheCursor) {
+TEST(TextScreen, ClearFillsEveryCellInTheCurrentColorsAndHomesTheCursor) {
   ScriptedConsole con;
   con.move_cursor(9, 9);
   con.set_colors(11, 4);
@@ -25,7 +25,7 @@ TEST(TextScreen, ClearFillsEveryCellInTheCurrentColoursAndHomesTheCursor) {
   EXPECT_EQ(con.screen().cursor_column(), 1);
 }
 
-TEST(TextScreen, PrintWritesInTheCurrentColoursAndAdvancesTheCursor) {
+TEST(TextScreen, PrintWritesInTheCurrentColorsAndAdvancesTheCursor) {
   ScriptedConsole con;
   con.set_colors(0, 7);
   con.clear_screen();
