@@ -35,8 +35,6 @@ EM_ASYNC_JS(int, page_wait, (int milliseconds, int keys_end_it),
 
 WebConsole::WebConsole()
     : font_(unpack_glyph_rows(vga_glyph_rows(), cell_width, cell_height)),
-      picture_(blank_picture()),
-      canvas_pixels_(static_cast<std::size_t>(picture_width) * picture_height * 4, 0xFF),
       blink_start_(Clock::now()) {}
 
 bool WebConsole::ready_to_draw(bool /*may_wait*/) { return true; }
@@ -48,11 +46,7 @@ void WebConsole::draw_cell(int row, int col, const Cell& /*cell*/) {
 }
 
 void WebConsole::render(int row, int col, bool lit) {
-  render_cell(picture_, font_, row, col, screen_.cell(row, col), lit);
-  dirty_first_col_ = std::min(dirty_first_col_, col);
-  dirty_last_col_ = std::max(dirty_last_col_, col);
-  dirty_first_row_ = std::min(dirty_first_row_, row);
-  dirty_last_row_ = std::max(dirty_last_row_, row);
+  canvas_.draw_cell(font_, row, col, screen_.cell(row, col), lit);
 }
 
 void WebConsole::show_drawn(const CursorSpot& cursor, bool /*changed*/) {
@@ -69,31 +63,10 @@ void WebConsole::show_drawn(const CursorSpot& cursor, bool /*changed*/) {
     if (lit.visible) render(lit.row, lit.column, true);
     lit_at_ = lit;
   }
-  send_picture();
-}
-
-void WebConsole::send_picture() {
-  if (dirty_first_col_ > dirty_last_col_) return;
-  const int x = (dirty_first_col_ - 1) * cell_width;
-  const int y = (dirty_first_row_ - 1) * cell_height;
-  const int width = (dirty_last_col_ - dirty_first_col_ + 1) * cell_width;
-  const int height = (dirty_last_row_ - dirty_first_row_ + 1) * cell_height;
-  // 0xFFRRGGBB to the canvas's R, G, B, A, for the rectangle only.
-  for (int py = y; py < y + height; ++py) {
-    for (int px = x; px < x + width; ++px) {
-      const std::uint32_t pixel = picture_.at(px, py);
-      const auto out =
-          (static_cast<std::size_t>(py) * picture_width + static_cast<std::size_t>(px)) * 4;
-      canvas_pixels_[out] = static_cast<std::uint8_t>(pixel >> 16);
-      canvas_pixels_[out + 1] = static_cast<std::uint8_t>(pixel >> 8);
-      canvas_pixels_[out + 2] = static_cast<std::uint8_t>(pixel);
-    }
+  const PixelRect changed = canvas_.take_changed();
+  if (changed.width > 0) {
+    page_paint(canvas_.rgba().data(), changed.x, changed.y, changed.width, changed.height);
   }
-  page_paint(canvas_pixels_.data(), x, y, width, height);
-  dirty_first_col_ = screen_columns + 1;
-  dirty_last_col_ = 0;
-  dirty_first_row_ = screen_rows + 1;
-  dirty_last_row_ = 0;
 }
 
 bool WebConsole::cursor_lit(Clock::time_point now) const {
