@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "console/blinking_cursor.hpp"
 #include "console/console_core.hpp"
 #include "console/text_screen.hpp"
 #include "picture/glyph_font.hpp"
@@ -44,20 +45,11 @@ class WebConsole final : public ConsoleCore {
   // Renders a cell of the screen into the canvas's picture, lit by the
   // cursor or not.
   void render(int row, int col, bool lit);
-  // Whether the blinking cursor is lit at now; it stays lit in a hidden tab.
-  bool cursor_lit(Clock::time_point now) const;
-  // Milliseconds until the blinking cursor next changes; -1 when hidden,
-  // or when the tab is.
-  int until_blink(Clock::time_point now) const;
   // A sound of hz for seconds through the page's speaker, waited out by the clock.
   void sound(double hz, double seconds);
 
   GlyphFont font_;
   CanvasPicture canvas_;
 
-  // Where the cursor stands, since when it blinks there, and the cell where
-  // it is drawn lit (not visible: none).
-  CursorSpot cursor_;
-  Clock::time_point blink_start_{};
-  CursorSpot lit_at_;
+  BlinkingCursor cursor_;
 };
