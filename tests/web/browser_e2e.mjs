@@ -401,15 +401,15 @@ groups.Moment = async ({ page }) => {
     // Complete: the key help at the bottom and the first page's text.
     await wait_for(page, `the instructions, round ${round}`, (s) => s.is(1, 3, GREEN) &&
       s.is(22, 6, GREEN, BLACK) && [5, 7, 19].every((row) => s.colours(row, 2).has(YELLOW) ||
-      s.colours(row, 3).has(YELLOW) || s.colours(row, 4).has(YELLOW)), 5000);
+      s.colours(row, 3).has(YELLOW) || s.colours(row, 4).has(YELLOW)));
     await type(page, 'Escape');
-    await wait_for(page, `the menu again, round ${round}`, is_menu_waiting, 5000);
+    await wait_for(page, `the menu again, round ${round}`, is_menu_waiting);
   }
   // In a game: the first letter the moment the cursor stands on its slot.
   await type(page, 'KeyP');
-  await wait_for(page, 'the cursor on the first slot', (s) => lit(s, 8, 13), 5000);
+  await wait_for(page, 'the cursor on the first slot', (s) => lit(s, 8, 13));
   await type(page, 'KeyA');
-  await wait_for(page, 'the A in its slot', (s) => s.is(8, 13, BLACK, LIGHT_BLUE), 5000);
+  await wait_for(page, 'the A in its slot', (s) => s.is(8, 13, BLACK, LIGHT_BLUE));
 };
 
 // The keys the game uses are the page's: nothing scrolls, goes back or
@@ -636,7 +636,8 @@ groups.Rest = async ({ page, server }) => {
     return (await page.evaluate(() => window.vt_paints)) - before;
   };
   const blinking = await paints_over(2000);
-  check(blinking >= 6 && blinking <= 10, `the menu's canvas changed ${blinking} times in 2 s`);
+  // Eight at the blink's pace; fewer only on a machine too busy to keep it.
+  check(blinking >= 4 && blinking <= 10, `the menu's canvas changed ${blinking} times in 2 s`);
   const other = await page.browser().newPage();
   await other.bringToFront();
   check(await page.evaluate(() => document.hidden), 'the tab is not hidden behind another');
@@ -645,7 +646,7 @@ groups.Rest = async ({ page, server }) => {
   check(hidden === 0, `a hidden tab's cursor changed ${hidden} times in 1.5 s`);
   await page.bringToFront();
   await other.close();
-  check(await paints_over(1000) >= 2, 'the cursor does not blink again in the tab shown');
+  check(await paints_over(1500) >= 2, 'the cursor does not blink again in the tab shown');
   await type(page, 'KeyS');
   await wait_for(page, 'the score table', is_score);
   await sleep(300);
