@@ -538,6 +538,17 @@ groups.Restart = async ({ page }) => {
     await sleep(20);
   }
   check(/ended/.test(await ended()) && /key/.test(await ended()), `the line says ${await ended()}`);
+  // The line shows under the picture, which makes room for it.
+  const overlap = () => page.evaluate(() => {
+    const line = document.getElementById('ended').getBoundingClientRect();
+    const picture = document.getElementById('screen').getBoundingClientRect();
+    return line.height > 0 && picture.bottom <= line.top + 0.5 ? '' : `${picture.bottom} > ${line.top}`;
+  });
+  const placed = Date.now() + TIMEOUT;
+  for (let left = await overlap(); left !== ''; left = await overlap()) {
+    check(Date.now() < placed, `the picture covers the line: ${left}`);
+    await sleep(20);
+  }
   save_shot(await capture(page), 'web_ended.png');
   await type(page, 'Enter');
   await wait_for(page, 'the title again', is_title);

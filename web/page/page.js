@@ -64,7 +64,13 @@ Module.vt = (function () {
     canvas.style.width = width / ratio + 'px';
     canvas.style.height = height / ratio + 'px';
   }
-  window.addEventListener('resize', place_picture);
+  // The page area changes with the window and with the lines under the
+  // picture (the end-of-run line): the picture follows both.
+  if (window.ResizeObserver) {
+    new ResizeObserver(place_picture).observe(canvas.parentElement);
+  } else {
+    window.addEventListener('resize', place_picture);
+  }
 
   function wake_up() {
     if (wake) {
