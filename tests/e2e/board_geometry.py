@@ -89,6 +89,11 @@ def range_label_row(level):
     return level + 18
 
 
+# The labels begin in this column on every level; the end of a game draws its
+# message box over them from here, 24 columns wide.
+LABEL_COLUMN = 9
+
+
 def hint_row(level):
     """The give-up hint line under the board."""
     return level + 20
