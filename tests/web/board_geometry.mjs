@@ -1,7 +1,8 @@
-// Where the play board of skill level L puts things, in screen rows and
-// columns counted from 1, for the browser tests that read the board off the
-// canvas. The game names the same values in game/game.hpp, and the other
-// end-to-end tests in tests/e2e/board_geometry.py.
+// The play board of skill level L, for the browser tests that read it off
+// the canvas: the level's code length, guesses and letters, and where each
+// thing stands, in screen rows and columns counted from 1. The game names the
+// same values in game/game.hpp, and the other end-to-end tests in
+// tests/e2e/board_geometry.py.
 
 export const code_length = (level) => level + 2;
 export const guesses_allowed = (level) => 2 * level + 6;
