@@ -34,6 +34,9 @@ constexpr int clue_column(int slot) { return 25 + 2 * slot; }
 constexpr int first_label_row(int level) { return level + 16; }
 constexpr int skill_label_row(int level) { return level + 17; }
 constexpr int range_label_row(int level) { return level + 18; }
+// The labels begin in this column on every level; the end of a game writes
+// its message box over them from here.
+constexpr int label_column = 9;
 // The give-up hint, under the board.
 constexpr int hint_row(int level) { return level + 20; }
 

@@ -1,6 +1,8 @@
 // The house style, by example: a test names the behaviour it pins down, sets
 // up the smallest screen that shows it, and compares whole rows against the
-// expected text and colours, written out as the player would see them.
+// expected text and colours, written out as the player would see them. A
+// test of a whole screen compares the console's screen dumps the same way
+// (tests/screens/).
 #include <gtest/gtest.h>
 
 #include <string>

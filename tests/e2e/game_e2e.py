@@ -20,11 +20,11 @@ import time
 import unittest
 
 import tmux_pane
-from board_geometry import (board_column, board_last_column, clue_column, code_length,
-                            first_label_row, guess_label_column, guess_row, guesses_allowed,
-                            header_row, hint_row, last_letter, letter_count, level_color,
-                            range_label_row, results_label_column, skill_label_row,
-                            slot_column, title_row, top_bar_row)
+from board_geometry import (LABEL_COLUMN, board_column, board_last_column, clue_column,
+                            code_length, first_label_row, guess_label_column, guess_row,
+                            guesses_allowed, header_row, hint_row, last_letter, letter_count,
+                            level_color, range_label_row, results_label_column,
+                            skill_label_row, slot_column, title_row, top_bar_row)
 from tmux_pane import PALETTE_256, WAIT_SECONDS
 
 GAME = ""
@@ -268,12 +268,12 @@ class GameTest(tmux_pane.PaneTest):
         for row in (guess_row(level, 0), guess_row(level, allowed + 1)):  # the spacer rows
             self.assertEqual(pane.text_at(row, left, right - left + 1, lines).strip(), "")
         skill_row = skill_label_row(level)
-        self.assertEqual(pane.text_at(skill_row, 9, 24, lines),
+        self.assertEqual(pane.text_at(skill_row, LABEL_COLUMN, 24, lines),
                          "SKILL LEVEL..." + LEVEL_NAMES[level])
-        self.assertEqual(pane.text_at(range_label_row(level), 9, 24, lines),
+        self.assertEqual(pane.text_at(range_label_row(level), LABEL_COLUMN, 24, lines),
                          "LETTER RANGE.. A THRU %s " % last_letter(level))
         self.assert_cell(pane, cells, skill_row, 24, LEVEL_NAMES[level][1], level_color(level), 0)
-        self.assert_cell(pane, cells, skill_row, 9, "S", 0, 7)
+        self.assert_cell(pane, cells, skill_row, LABEL_COLUMN, "S", 0, 7)
         # Outside the board the screen is red, column 1 and column 40 empty.
         for row in range(1, 26):
             self.assert_cell(pane, cells, row, 1, " ", 11, 4)
@@ -319,10 +319,10 @@ class GameTest(tmux_pane.PaneTest):
         won in column 29; the totals only in the final form."""
         lines = pane.lines()
         cells = pane.cells()
-        title_row, first = (3, 9) if final else (5, 11)
+        heading_row, first = (3, 9) if final else (5, 11)
         title = " FINAL SCORE " if final else " CURRENT SCORE "
-        self.assertEqual(pane.text_at(title_row, 13 if final else 12, len(title), lines), title)
-        self.assert_cell(pane, cells, title_row, 14 if final else 13, title[1], 0, 6)
+        self.assertEqual(pane.text_at(heading_row, 13 if final else 12, len(title), lines), title)
+        self.assert_cell(pane, cells, heading_row, 14 if final else 13, title[1], 0, 6)
         for q in range(1, 5):
             expected = " %d %9s%9s" % (q, " %d" % played[q], " %d" % won[q])
             self.assertEqual(pane.text_at(first + 2 * (q - 1), 9, 21, lines), expected)
@@ -423,7 +423,7 @@ class Session(GameTest):
         # The abandoned guess keeps its letter and gets no clues.
         self.assertEqual(pane.guess_shown(1, 4), "E" + MARK * 2)
         self.assertEqual(pane.clue_row(1, 4)[0], (MARK + " ") * 3)
-        self.assertEqual(pane.text_at(first_label_row(1), 9, 24), "_" * 24)
+        self.assertEqual(pane.text_at(first_label_row(1), LABEL_COLUMN, 24), "_" * 24)
         played[1] += 1
         self.assertEqual(pane.bells(), bells)  # the low tone rings no bell
         pane.send("m")

@@ -25,9 +25,9 @@ import sys
 import tempfile
 import time
 
-from board_geometry import (board_column, clue_column, code_length, first_label_row,
-                            guess_label_column, guess_row, guesses_allowed, header_row,
-                            hint_row, letter_count, level_color, range_label_row,
+from board_geometry import (LABEL_COLUMN, board_column, clue_column, code_length,
+                            first_label_row, guess_label_column, guess_row, guesses_allowed,
+                            header_row, hint_row, letter_count, level_color, range_label_row,
                             results_label_column, skill_label_row, slot_column, title_row)
 
 CELL_W, CELL_H = 9, 16
@@ -486,8 +486,8 @@ def lit(image, row, col):
 
 def end_shown(image, level):
     # The black box over the label lines, and the message in 7 on 0 from column 10.
-    return (cell_colors(image, skill_label_row(level), 9) == {BLACK}
-            and cell_colors(image, range_label_row(level), 9) == {BLACK}
+    return (cell_colors(image, skill_label_row(level), LABEL_COLUMN) == {BLACK}
+            and cell_colors(image, range_label_row(level), LABEL_COLUMN) == {BLACK}
             and cell_colors(image, skill_label_row(level), 10) == {BLACK, LIGHT_GREY})
 
 
@@ -569,7 +569,7 @@ def play_to_win(game, glyphs, level, shots):
                   glyphs.read(image, message_row, 20, LIGHT_GREY) == "?", "the two '!'")
             glyphs.check_text(image, range_label_row(level), 10, "(HIT ANY KEY)" + " " * 10,
                               LIGHT_GREY, BLACK)
-            for col in range(9, 33):
+            for col in range(LABEL_COLUMN, LABEL_COLUMN + 24):
                 check(cell_colors(image, first_label_row(level), col) == {BLACK, LIGHT_GREY},
                       "the underscore row, column %d" % col)
             if shots:
@@ -702,7 +702,8 @@ def group_session(game, shots):
     # The end of the game waits for a key under its message box.
     # The end of the game: the message box (7 on 0) over the label block
     # (0 on 7) from column 9.
-    game.wait_for("the end of the game", lambda im: cell_colors(im, 18, 9) == {BLACK})
+    game.wait_for("the end of the game",
+                  lambda im: cell_colors(im, skill_label_row(1), LABEL_COLUMN) == {BLACK})
     # Keys typed during the losing tone are dropped, and the tone cannot be
     # seen: a key goes again at every look until the menu is back.
     deadline = time.time() + TIMEOUT

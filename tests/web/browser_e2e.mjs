@@ -18,6 +18,11 @@ import {
   is_blue, is_board, is_menu, is_menu_waiting, is_score, is_title, launch_browser, lit, open_page,
   png_of, sleep, to_menu, type, wait_for,
 } from './page_driver.mjs';
+import {
+  LABEL_COLUMN, board_column, clue_column, code_length, guess_label_column, guess_row,
+  guesses_allowed, header_row, hint_row, letter_count, level_color, range_label_row,
+  results_label_column, skill_label_row, slot_column, title_row,
+} from './board_geometry.mjs';
 
 function parse_arguments(argv) {
   const options = { shots: '' };
@@ -75,17 +80,15 @@ function learn_menu(glyphs, shot) {
   glyphs.learn(shot, 19, 15, 'SELECT ONE:', LIGHT_GREEN);
 }
 
-const guess_row = (level, number) => 8 - level + number;
-const slot_column = (level, slot) => 15 - 2 * level + 2 * slot;
 
 function learn_board(glyphs, shot, level) {
-  glyphs.learn(shot, 5 - level, 8, 'V-E-X-I-L-A-R  T-I-R-V-E-N', LIGHT_CYAN);
-  glyphs.learn(shot, 7 - level, 14 - level, 'GUESS', BLACK);
-  glyphs.learn(shot, 7 - level, 23 + level, 'RESULTS', BLACK);
-  glyphs.learn(shot, level + 20, 8, 'Press <ESC> if you give up', LIGHT_CYAN);
-  for (let number = 1; number <= 2 * level + 6; ++number) {
+  glyphs.learn(shot, title_row(level), 8, 'V-E-X-I-L-A-R  T-I-R-V-E-N', LIGHT_CYAN);
+  glyphs.learn(shot, header_row(level), guess_label_column(level), 'GUESS', BLACK);
+  glyphs.learn(shot, header_row(level), results_label_column(level), 'RESULTS', BLACK);
+  glyphs.learn(shot, hint_row(level), 8, 'Press <ESC> if you give up', LIGHT_CYAN);
+  for (let number = 1; number <= guesses_allowed(level); ++number) {
     const text = String(number).padStart(2);
-    glyphs.learn(shot, guess_row(level, number), 11 - 2 * level, text, BLACK);
+    glyphs.learn(shot, guess_row(level, number), board_column(level) + 1, text, BLACK);
     glyphs.learn(shot, guess_row(level, number), 21, text, BLACK);
   }
 }
@@ -155,25 +158,26 @@ function next_guess(letters, length, history, few = 300) {
 }
 
 function end_shown(shot, level) {
-  return shot.is(level + 17, 9, BLACK) && shot.is(level + 18, 9, BLACK) &&
-         shot.is(level + 17, 10, BLACK, LIGHT_GREY);
+  return shot.is(skill_label_row(level), LABEL_COLUMN, BLACK) &&
+         shot.is(range_label_row(level), LABEL_COLUMN, BLACK) &&
+         shot.is(skill_label_row(level), LABEL_COLUMN + 1, BLACK, LIGHT_GREY);
 }
 
 // Types a guess letter by letter, each the moment the cursor stands lit on
 // its slot (guess entry has then emptied the keyboard), and checks its echo.
 async function type_guess(page, glyphs, level, number, guess) {
   const row = guess_row(level, number);
-  const colour = PALETTE[level + 8];
+  const color = PALETTE[level_color(level)];
   for (let slot = 0; slot < guess.length; ++slot) {
     const col = slot_column(level, slot);
     await wait_for(page, `the cursor on slot ${slot} of guess ${number}`, (s) => lit(s, row, col),
       3 * TIMEOUT);
     await type(page, `Key${guess[slot]}`);
-    const following = slot_column(level, (slot + 1) % (level + 2));
+    const following = slot_column(level, (slot + 1) % code_length(level));
     const shot = await wait_for(page, `${guess[slot]} in slot ${slot} of guess ${number}`,
-      (s) => s.is(row, col, BLACK, colour) && lit(s, row, following), 3 * TIMEOUT);
+      (s) => s.is(row, col, BLACK, color) && lit(s, row, following), 3 * TIMEOUT);
     if (glyphs.masks.has(guess[slot])) {
-      const read = glyphs.read(shot, row, col, colour);
+      const read = glyphs.read(shot, row, col, color);
       check(read === guess[slot], `slot ${slot} of guess ${number} shows ${read}, not ${guess[slot]}`);
     }
   }
@@ -182,15 +186,15 @@ async function type_guess(page, glyphs, level, number, guess) {
 function read_clues(glyphs, shot, level, number) {
   const row = guess_row(level, number);
   let text = '';
-  for (let col = 25; col < 25 + 2 * (level + 2); ++col) {
+  for (let col = clue_column(0); col < clue_column(code_length(level)); ++col) {
     if (shot.is(row, col, BLACK)) {
       text += ' ';
       continue;
     }
     let ch = '?';
-    for (const [letter, colour] of [['C', LIGHT_GREEN], ['R', LIGHT_RED]]) {
-      if (shot.is(row, col, BLACK, colour)) {
-        ch = glyphs.read(shot, row, col, colour);
+    for (const [letter, color] of [['C', LIGHT_GREEN], ['R', LIGHT_RED]]) {
+      if (shot.is(row, col, BLACK, color)) {
+        ch = glyphs.read(shot, row, col, color);
         check(ch === letter, `guess ${number}, column ${col}: ${ch} in the colour of ${letter}`);
       }
     }
@@ -199,32 +203,35 @@ function read_clues(glyphs, shot, level, number) {
   }
   const exact = [...text].filter((c) => c === 'C').length;
   const elsewhere = [...text].filter((c) => c === 'R').length;
-  check(text === ('C '.repeat(exact) + 'R '.repeat(elsewhere)).padEnd(2 * (level + 2)),
+  check(text === ('C '.repeat(exact) + 'R '.repeat(elsewhere)).padEnd(2 * code_length(level)),
     `guess ${number}: the clues read "${text}"`);
   return [exact, elsewhere];
 }
 
 async function play_to_win(page, glyphs, level) {
-  const letters = 'ABCDEFGHIJKLMNOP'.slice(0, 2 * level + 8);
+  const letters = 'ABCDEFGHIJKLMNOP'.slice(0, letter_count(level));
+  const length = code_length(level);
+  const allowed = guesses_allowed(level);
   const history = [];
-  for (let number = 1; number <= 2 * level + 6; ++number) {
-    const guess = next_guess(letters, level + 2, history);
+  for (let number = 1; number <= allowed; ++number) {
+    const guess = next_guess(letters, length, history);
     await type_guess(page, glyphs, level, number, guess);
     await type(page, 'Enter');
     const row = guess_row(level, number);
     const shot = await wait_for(page, `the clues of guess ${number}`, (s) => {
-      for (let col = 25; col < 29 + 2 * level; ++col) if (s.colours(row, col).has(LIGHT_GREY)) return false;
-      return end_shown(s, level) ||
-             (number < 2 * level + 6 && lit(s, row + 1, slot_column(level, 0)));
+      for (let col = clue_column(0); col < clue_column(length); ++col) {
+        if (s.colors(row, col).has(LIGHT_GREY)) return false;
+      }
+      return end_shown(s, level) || (number < allowed && lit(s, row + 1, slot_column(level, 0)));
     }, 3 * TIMEOUT);
     const [exact, elsewhere] = read_clues(glyphs, shot, level, number);
     history.push([guess, exact, elsewhere]);
     if (end_shown(shot, level)) {
-      check(exact === level + 2, `the game ended at guess ${number} with ${JSON.stringify(history)}`);
+      check(exact === length, `the game ended at guess ${number} with ${JSON.stringify(history)}`);
       save_shot(shot, `web_won_level${level}.png`);
       return number;
     }
-    check(exact < level + 2, `guess ${number} was right and the game goes on`);
+    check(exact < length, `guess ${number} was right and the game goes on`);
   }
   throw new Failure(`the game was not won: ${JSON.stringify(history)}`);
 }
@@ -332,7 +339,7 @@ const groups = {};
 // The menu's cells in their exact colours, and nothing but the 16 colours.
 groups.Menu = async ({ page }) => {
   const shot = await to_menu(page);
-  for (const [rows, col, colours] of [
+  for (const [rows, col, colors] of [
     [[4, 6, 18, 20], 6, [BLACK, LIGHT_GREEN]],
     [[4, 6, 18, 20], 35, [BLACK, LIGHT_GREEN]],
     [[7, 9, 11, 13, 15], 12, [BLACK, RED]],
@@ -341,14 +348,14 @@ groups.Menu = async ({ page }) => {
     [[8, 10, 12, 14, 16], 17, [BLACK, LIGHT_CYAN]],
     [[1, 2, 3, 21, 22, 23, 24, 25], 20, [BLACK]]]) {
     for (const row of rows) {
-      check(shot.is(row, col, ...colours), `menu cell (${row}, ${col}): ` +
-        `${[...shot.colours(row, col)].map((c) => c.toString(16))}`);
+      check(shot.is(row, col, ...colors), `menu cell (${row}, ${col}): ` +
+        `${[...shot.colors(row, col)].map((c) => c.toString(16))}`);
     }
   }
   for (let col = 15; col <= 25; ++col) {
     if (col !== 21) check(shot.is(19, col, BLACK, LIGHT_GREEN), `row 19, column ${col}`);
   }
-  const stray = [...shot.all_colours(1)].filter((c) => !PALETTE.includes(c));
+  const stray = [...shot.all_colors(1)].filter((c) => !PALETTE.includes(c));
   check(stray.length === 0, `colours outside the palette: ${stray.map((c) => c.toString(16))}`);
   // The cursor blinks at row 19, column 27: lit in 10, then dark, then lit.
   await wait_for(page, 'the cursor dark', (s) => s.is(19, 27, BLACK));
@@ -400,16 +407,17 @@ groups.Moment = async ({ page }) => {
     await type(page, 'KeyI');
     // Complete: the key help at the bottom and the first page's text.
     await wait_for(page, `the instructions, round ${round}`, (s) => s.is(1, 3, GREEN) &&
-      s.is(22, 6, GREEN, BLACK) && [5, 7, 19].every((row) => s.colours(row, 2).has(YELLOW) ||
-      s.colours(row, 3).has(YELLOW) || s.colours(row, 4).has(YELLOW)));
+      s.is(22, 6, GREEN, BLACK) && [5, 7, 19].every((row) => s.colors(row, 2).has(YELLOW) ||
+      s.colors(row, 3).has(YELLOW) || s.colors(row, 4).has(YELLOW)));
     await type(page, 'Escape');
     await wait_for(page, `the menu again, round ${round}`, is_menu_waiting);
   }
   // In a game: the first letter the moment the cursor stands on its slot.
   await type(page, 'KeyP');
-  await wait_for(page, 'the cursor on the first slot', (s) => lit(s, 8, 13));
+  const [row, col] = [guess_row(1, 1), slot_column(1, 0)];
+  await wait_for(page, 'the cursor on the first slot', (s) => lit(s, row, col));
   await type(page, 'KeyA');
-  await wait_for(page, 'the A in its slot', (s) => s.is(8, 13, BLACK, LIGHT_BLUE));
+  await wait_for(page, 'the A in its slot', (s) => s.is(row, col, BLACK, LIGHT_BLUE));
 };
 
 // The keys the game uses are the page's: nothing scrolls, goes back or

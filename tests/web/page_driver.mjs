@@ -10,6 +10,7 @@ import zlib from 'node:zlib';
 import { fileURLToPath } from 'node:url';
 
 import puppeteer from 'puppeteer-core';
+import { hint_row, title_row } from './board_geometry.mjs';
 
 export const CELL_W = 9;
 export const CELL_H = 16;
@@ -110,14 +111,14 @@ export class Shot {
     return out;
   }
 
-  colours(row, col) {
+  colors(row, col) {
     return new Set(this.cell(row, col));
   }
 
   // The cell's colours are exactly these.
-  is(row, col, ...colours) {
-    const got = this.colours(row, col);
-    return got.size === colours.length && colours.every((c) => got.has(c));
+  is(row, col, ...colors) {
+    const got = this.colors(row, col);
+    return got.size === colors.length && colors.every((c) => got.has(c));
   }
 
   mask(row, col, fg) {
@@ -125,7 +126,7 @@ export class Shot {
   }
 
   // Every colour of the picture, at every step-th pixel.
-  all_colours(step = 3) {
+  all_colors(step = 3) {
     const found = new Set();
     for (let y = 0; y < PICTURE_H; y += step) {
       for (let x = 0; x < PICTURE_W; x += step) found.add(this.at(x, y));
@@ -168,13 +169,13 @@ export async function wait_for(page, what, predicate, ms = TIMEOUT) {
 }
 
 // A PNG of width x height pixels of colour(x, y), for a person to look at.
-export function png_of(width, height, colour) {
+export function png_of(width, height, color) {
   const raw = Buffer.alloc((width * 3 + 1) * height);
   let i = 0;
   for (let y = 0; y < height; ++y) {
     raw[i++] = 0;
     for (let x = 0; x < width; ++x) {
-      const c = colour(x, y);
+      const c = color(x, y);
       raw[i++] = c >> 16;
       raw[i++] = (c >> 8) & 0xff;
       raw[i++] = c & 0xff;
@@ -210,12 +211,12 @@ export function png_of(width, height, colour) {
 
 export function is_attract(shot) {
   // " Press Something " in 1 on 15 on row 23, columns 12 to 28.
-  return shot.is(23, 12, WHITE) && shot.colours(23, 14).has(BLUE);
+  return shot.is(23, 12, WHITE) && shot.colors(23, 14).has(BLUE);
 }
 
 export function is_title(shot) {
   // The cyan box of the title, and no prompt yet.
-  return shot.is(6, 14, CYAN) && !shot.colours(23, 12).has(WHITE);
+  return shot.is(6, 14, CYAN) && !shot.colors(23, 12).has(WHITE);
 }
 
 export function is_menu(shot) {
@@ -225,8 +226,8 @@ export function is_menu(shot) {
 
 // The block cursor lit on a cell: the whole cell in one colour, not black.
 export function lit(shot, row, col) {
-  const colours = shot.colours(row, col);
-  return colours.size === 1 && !colours.has(BLACK);
+  const colors = shot.colors(row, col);
+  return colors.size === 1 && !colors.has(BLACK);
 }
 
 export function is_menu_waiting(shot) {
@@ -234,8 +235,9 @@ export function is_menu_waiting(shot) {
 }
 
 export function is_board(shot, level) {
-  return shot.is(5 - level, 8, BLUE, LIGHT_CYAN) && shot.is(5 - level, 18, BLUE, LIGHT_CYAN) &&
-         shot.is(level + 20, 8, BLUE, LIGHT_CYAN);
+  return shot.is(title_row(level), 8, BLUE, LIGHT_CYAN) &&
+         shot.is(title_row(level), 18, BLUE, LIGHT_CYAN) &&
+         shot.is(hint_row(level), 8, BLUE, LIGHT_CYAN);
 }
 
 export function is_score(shot) {
