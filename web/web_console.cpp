@@ -45,7 +45,7 @@ void WebConsole::render(int row, int col, bool lit) {
 
 void WebConsole::show_drawn(const CursorSpot& cursor, bool /*changed*/) {
   // The cursor is drawn over the cells: where it was lit, the cell comes
-  // back. In a hidden tab it stays as it is.
+  // back. In a hidden tab it stands lit and still.
   const BlinkingCursor::Redraw redraw = cursor_.follow(cursor, Clock::now(), page_hidden() != 0);
   if (redraw.unlit.visible) render(redraw.unlit.row, redraw.unlit.column, false);
   if (redraw.lit.visible) render(redraw.lit.row, redraw.lit.column, true);
