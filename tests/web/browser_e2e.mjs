@@ -163,6 +163,16 @@ function end_shown(shot, level) {
          shot.is(skill_label_row(level), LABEL_COLUMN + 1, BLACK, LIGHT_GREY);
 }
 
+// The cursor lit on a slot of the guess row, and on no other: while the
+// board is being drawn, its plain grey cells look like a lit cursor.
+function cursor_on_slot(shot, level, row, slot) {
+  if (!is_board(shot, level)) return false;
+  for (let other = 0; other < code_length(level); ++other) {
+    if (lit(shot, row, slot_column(level, other)) !== (other === slot)) return false;
+  }
+  return true;
+}
+
 // Types a guess letter by letter, each the moment the cursor stands lit on
 // its slot (guess entry has then emptied the keyboard), and checks its echo.
 async function type_guess(page, glyphs, level, number, guess) {
@@ -170,12 +180,12 @@ async function type_guess(page, glyphs, level, number, guess) {
   const color = PALETTE[level_color(level)];
   for (let slot = 0; slot < guess.length; ++slot) {
     const col = slot_column(level, slot);
-    await wait_for(page, `the cursor on slot ${slot} of guess ${number}`, (s) => lit(s, row, col),
-      3 * TIMEOUT);
+    await wait_for(page, `the cursor on slot ${slot} of guess ${number}`,
+      (s) => cursor_on_slot(s, level, row, slot), 3 * TIMEOUT);
     await type(page, `Key${guess[slot]}`);
-    const following = slot_column(level, (slot + 1) % code_length(level));
     const shot = await wait_for(page, `${guess[slot]} in slot ${slot} of guess ${number}`,
-      (s) => s.is(row, col, BLACK, color) && lit(s, row, following), 3 * TIMEOUT);
+      (s) => s.is(row, col, BLACK, color) &&
+             cursor_on_slot(s, level, row, (slot + 1) % code_length(level)), 3 * TIMEOUT);
     if (glyphs.masks.has(guess[slot])) {
       const read = glyphs.read(shot, row, col, color);
       check(read === guess[slot], `slot ${slot} of guess ${number} shows ${read}, not ${guess[slot]}`);
@@ -222,7 +232,7 @@ async function play_to_win(page, glyphs, level) {
       for (let col = clue_column(0); col < clue_column(length); ++col) {
         if (s.colors(row, col).has(LIGHT_GREY)) return false;
       }
-      return end_shown(s, level) || (number < allowed && lit(s, row + 1, slot_column(level, 0)));
+      return end_shown(s, level) || (number < allowed && cursor_on_slot(s, level, row + 1, 0));
     }, 3 * TIMEOUT);
     const [exact, elsewhere] = read_clues(glyphs, shot, level, number);
     history.push([guess, exact, elsewhere]);
@@ -415,7 +425,7 @@ groups.Moment = async ({ page }) => {
   // In a game: the first letter the moment the cursor stands on its slot.
   await type(page, 'KeyP');
   const [row, col] = [guess_row(1, 1), slot_column(1, 0)];
-  await wait_for(page, 'the cursor on the first slot', (s) => lit(s, row, col));
+  await wait_for(page, 'the cursor on the first slot', (s) => cursor_on_slot(s, 1, row, 0));
   await type(page, 'KeyA');
   await wait_for(page, 'the A in its slot', (s) => s.is(row, col, BLACK, LIGHT_BLUE));
 };
