@@ -546,7 +546,9 @@ groups.Mute = async ({ page, server }) => {
 groups.Restart = async ({ page }) => {
   await to_menu(page);
   await type(page, 'KeyQ');
-  await wait_for(page, 'the final score', (s) => s.is(1, 1, BLUE) && s.is(3, 13, BROWN));
+  // The final score, whole: its title and its key prompt.
+  await wait_for(page, 'the final score', (s) => s.is(1, 1, BLUE) && s.is(3, 13, BROWN) &&
+    s.is(21, 13, BROWN));
   await type(page, 'Space');
   await wait_for(page, 'the blue screen', is_blue);
   const ended = () => page.$eval('#ended', (line) => !line.hidden && line.textContent);
