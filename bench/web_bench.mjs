@@ -183,7 +183,7 @@ async function main() {
     await type(page, 'Space');
     await wait_for(page, 'the menu', is_menu_waiting);
     await type(page, 'KeyQ');
-    await wait_for(page, 'the final score', (s) => s.is(3, 13, BROWN) && s.is(21, 13, BROWN));
+    await wait_for(page, 'the final score', (s) => s.is(3, 13, BROWN) && s.is(22, 13, BROWN));
     await type(page, 'Space');
     await resting('the ended page', (s) => s.is(1, 1, BLUE) && s.is(12, 20, BLUE));
 

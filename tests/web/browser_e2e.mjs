@@ -548,7 +548,7 @@ groups.Restart = async ({ page }) => {
   await type(page, 'KeyQ');
   // The final score, whole: its title and its key prompt.
   await wait_for(page, 'the final score', (s) => s.is(1, 1, BLUE) && s.is(3, 13, BROWN) &&
-    s.is(21, 13, BROWN));
+    s.is(22, 13, BROWN));
   await type(page, 'Space');
   await wait_for(page, 'the blue screen', is_blue);
   const ended = () => page.$eval('#ended', (line) => !line.hidden && line.textContent);
