@@ -40,7 +40,7 @@ class XServer:
                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             deadline = time.monotonic() + WAIT_SECONDS
             while server.poll() is None and time.monotonic() < deadline:
-                if os.path.exists("/tmp/.X11-unix/X%d" % number) and self.answers(number):
+                if self.owns(number, server) and self.answers(number):
                     self.server, self.name = server, ":%d" % number
                     self.env = dict(os.environ, DISPLAY=self.name)
                     self.env.pop("WAYLAND_DISPLAY", None)
@@ -50,6 +50,16 @@ class XServer:
             server.kill()
             server.wait()
         raise Unavailable("no display from :30 to :39 is free")
+
+    @staticmethod
+    def owns(number, server):
+        """Whether this server holds the display: its lock names our process
+        (another test may have started one on the same number a moment before)."""
+        try:
+            with open("/tmp/.X%d-lock" % number) as f:
+                return int(f.read().strip()) == server.pid and server.poll() is None
+        except (OSError, ValueError):
+            return False
 
     @staticmethod
     def answers(number):
