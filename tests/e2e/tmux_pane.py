@@ -151,6 +151,9 @@ class Pane:
         variables = dict({"SDL_AUDIODRIVER": "vt-no-such-driver"}, **(env or {}), LC_ALL=locale,
                          XDG_STATE_HOME=self.path("state"))
         exports = "".join("export %s='%s'\n" % item for item in sorted(variables.items()))
+        # The colours are those TERM names, whatever the tests' own terminal says.
+        if "COLORTERM" not in variables:
+            exports += "unset COLORTERM\n"
         if term == "":
             exports += "unset TERM\n"
         elif term:
