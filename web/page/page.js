@@ -89,7 +89,7 @@ Module.vt = (function () {
       if (!Context) return;
       audio = new Context();
     }
-    if (audio.state === 'suspended') audio.resume();
+    if (audio.state === 'suspended') audio.resume().catch(() => {});
   }
 
   function write_ascii(text, at, room) {
@@ -132,7 +132,7 @@ Module.vt = (function () {
 
   function toggle_full_screen() {
     if (document.fullscreenElement) {
-      document.exitFullscreen();
+      document.exitFullscreen().catch(() => {});
     } else if (document.documentElement.requestFullscreen) {
       document.documentElement.requestFullscreen().catch(() => {});
     }
