@@ -28,7 +28,7 @@ if(NOT vt_node_path)
 endif()
 set(vt_link_launcher ${CMAKE_COMMAND} -E env NODE_PATH=${vt_node_path})
 
-add_library(web_console STATIC web_console.cpp ${VT_GLYPH_TABLE})
+add_library(web_console STATIC web_console.cpp web_hand_over.cpp ${VT_GLYPH_TABLE})
 target_link_libraries(web_console PUBLIC console picture web_parts)
 
 # What the page needs of the program: its size and its waits. Asyncify
