@@ -14,6 +14,7 @@
 
 #include "console/stop_signals.hpp"
 #include "window/window_icon.hpp"
+#include "window/x11_desktop.hpp"
 
 namespace {
 
@@ -148,16 +149,21 @@ bool WindowConsole::open_window(std::string& reason) {
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   if (!start_video(reason)) return false;
   const SDL_Point size = window_size();
-  // The window manager places the window, so that a second game does not
-  // open exactly over the first.
-  window_ = SDL_CreateWindow("VEXILAR TIRVEN", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
-                             size.x, size.y, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  // Made hidden, so that its smallest size, its icon and its placement are
+  // the window manager's to know before it shows it.
+  window_ =
+      SDL_CreateWindow("VEXILAR TIRVEN", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, size.x,
+                       size.y, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
   if (window_ == nullptr) {
     reason = "cannot open a window: " + sdl_reason("the display refused it");
     return false;
   }
   SDL_SetWindowMinimumSize(window_, minimum_width, minimum_height);
   set_icon(window_);
+  // The window manager places the window, so that a second game does not
+  // open exactly over the first.
+  x11_let_manager_place(window_);
+  SDL_ShowWindow(window_);
   if (SDL_GetWindowSurface(window_) == nullptr) {
     reason = "cannot draw in the window: " + sdl_reason("the video driver gives it no pixels");
     return false;
@@ -185,6 +191,13 @@ bool WindowConsole::open_window(std::string& reason) {
 }
 
 bool WindowConsole::start_video(std::string& reason) {
+  // On X, a TrueColor visual: the one SDL would take first on a 16-bit
+  // server is DirectColor, and its colour map bends the palette.
+  if (named_in_environment("DISPLAY") && !named_in_environment("SDL_VIDEO_X11_VISUALID")) {
+    const std::string visual = x11_true_colour_visual();
+    // SDL reads this from the environment only; no other thread runs yet.
+    if (!visual.empty()) setenv("SDL_VIDEO_X11_VISUALID", visual.c_str(), 0);
+  }
   // Only the video: a joystick or sensor subsystem makes SDL poll all the time.
   if (named_in_environment("SDL_VIDEODRIVER")) {
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
@@ -437,16 +450,30 @@ void WindowConsole::handle(const SDL_Event& event) {
     case SDL_TEXTINPUT: {
       KeyTranslator::Result result = translator_.feed(event);
       for (Key& key : result.keys) queue_key(std::move(key));
-      if (result.full_screen) {
-        const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
-        SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-        redraw_ = true;
-      }
+      if (result.full_screen) toggle_full_screen();
       break;
     }
     default:
       break;
   }
+}
+
+void WindowConsole::toggle_full_screen() {
+  // The window's state as it is now: the window manager may have made it
+  // full screen, or taken it out, without a key of ours.
+  const Uint32 flags = SDL_GetWindowFlags(window_);
+  if ((flags & SDL_WINDOW_FULLSCREEN) != 0) {
+    SDL_SetWindowFullscreen(window_, 0);
+    if (maximised_before_full_screen_) SDL_MaximizeWindow(window_);
+  } else if (x11_is_full_screen(window_)) {
+    // Full screen by the window manager's doing, which SDL does not see:
+    // the window manager brings back the window as it was.
+    x11_leave_full_screen(window_);
+  } else {
+    maximised_before_full_screen_ = (flags & SDL_WINDOW_MAXIMIZED) != 0;
+    SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+  }
+  redraw_ = true;
 }
 
 void WindowConsole::pump(Clock::time_point deadline, const std::function<bool()>& finished) {

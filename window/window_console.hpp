@@ -105,6 +105,9 @@ class WindowConsole final : public ConsoleCore {
   void pump(Clock::time_point deadline, const std::function<bool()>& finished);
   // One event: a key, the close button, the window shown, hidden or resized.
   void handle(const SDL_Event& event);
+  // F11 or Alt+Enter: full screen from a window, or back to the window as
+  // it was (maximised stays maximised), from the window's state as it is.
+  void toggle_full_screen();
   // A sound of hz hertz for seconds, or silence as long without a speaker;
   // the window stays alive meanwhile.
   void sound(double hz, double seconds);
@@ -145,5 +148,6 @@ class WindowConsole final : public ConsoleCore {
   std::array<std::pair<int, int>, screen_rows> dirty_{};
   bool any_dirty_ = true;
   bool visible_ = true;
+  bool maximised_before_full_screen_ = false;
   bool redraw_ = true;
 };

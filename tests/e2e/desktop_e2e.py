@@ -165,6 +165,101 @@ def group_wm_minimum_size(game, shots):
     check(window_size(game)[0] >= 534, "the window went narrower than 534")
 
 
+def full_screen_shown(game):
+    return lambda im: (im.width, im.height) == (SCREEN_W, SCREEN_H) and w.is_menu(im)
+
+
+def group_wm_f11(game, shots):
+    """F11 follows the window's real state: full screen that the window
+    manager set is left at the first F11, and a maximised window comes back
+    maximised."""
+    w.to_menu(game)
+    wmctrl(game, "-b", "add,fullscreen")
+    wait_state(game, "full screen by the window manager", lambda s: "FULLSCREEN" in s)
+    capture_when(game, "the menu on the whole screen", full_screen_shown(game))
+    game.key("F11")
+    wait_state(game, "full screen left at the first F11", lambda s: "FULLSCREEN" not in s)
+    w.menu_checks(capture_when(game, "the window at 1080 x 800", lambda im: (
+        im.width, im.height) == (1080, 800) and w.is_menu(im)))
+
+    wmctrl(game, "-b", "add,maximized_vert,maximized_horz")
+    wait_state(game, "maximised", lambda s: {"MAXIMIZED_VERT", "MAXIMIZED_HORZ"} <= s)
+    maximised = capture_when(game, "the maximised menu", lambda im: im.width > 1080 and
+                             w.is_menu(im))
+    game.key("F11")
+    wait_state(game, "full screen from maximised", lambda s: "FULLSCREEN" in s)
+    capture_when(game, "the menu on the whole screen", full_screen_shown(game))
+    game.key("F11")
+    wait_state(game, "maximised again", lambda s: "FULLSCREEN" not in s and
+               {"MAXIMIZED_VERT", "MAXIMIZED_HORZ"} <= s)
+    capture_when(game, "the window at its maximised size", lambda im: (
+        im.width, im.height) == (maximised.width, maximised.height) and w.is_menu(im))
+
+
+def group_wm_f11_held(game, shots):
+    """F11 held down switches once, and AltGr+Enter never: only the left Alt."""
+    w.to_menu(game)
+    changes = []
+    last = "FULLSCREEN" in net_wm_state(game)
+    check(not last, "full screen from the start")
+    game.display.run("xdotool", "keydown", "F11")
+    # Held for as long as the keyboard repeats it many times over (a repeat
+    # every 40 ms after 660 ms, on X's defaults), watching every change.
+    end = time.time() + 2.0
+    while time.time() < end:
+        now = "FULLSCREEN" in net_wm_state(game)
+        if now != last:
+            changes.append(now)
+            last = now
+        time.sleep(0.01)
+    game.display.run("xdotool", "keyup", "F11")
+    wait_state(game, "full screen after F11 held", lambda s: "FULLSCREEN" in s)
+    check(changes == [True], "F11 held switched full screen %d times" % len(changes))
+    capture_when(game, "the menu on the whole screen", full_screen_shown(game))
+    # The right Alt is AltGr: with Enter it is Enter, which the menu refuses
+    # with a beep; the left Alt with Enter leaves full screen.
+    game.key("Alt_R+Return")
+    game.key("Alt_L+Return")
+    wait_state(game, "full screen left by the left Alt and Enter",
+               lambda s: "FULLSCREEN" not in s)
+    time.sleep(0.5)  # a second switch, if AltGr made one, would come by now
+    check("FULLSCREEN" not in net_wm_state(game), "AltGr+Enter switched full screen")
+
+
+def position(display, window):
+    out = display.run("xwininfo", "-id", window).stdout
+    return tuple(int(re.search(r"Absolute upper-left %s:\s*(-?\d+)" % axis, out).group(1))
+                 for axis in "XY")
+
+
+def group_wm_two_windows(game, shots):
+    """A second game opens where the window manager places it, not exactly
+    over the first."""
+    w.to_menu(game)
+    first = position(game.display, game.window)
+    tree_before = game.display.run("xwininfo", "-root", "-tree").stdout
+    second = subprocess.Popen([game.proc.args[0], "--window", "--mute"], env=game.proc_env,
+                              stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL)
+    try:
+        def new_window():
+            tree = game.display.run("xwininfo", "-root", "-tree").stdout
+            for m in re.finditer(r'\s*(0x[0-9a-f]+) "VEXILAR TIRVEN": .*?(\d+)x(\d+)', tree):
+                if m.group(1) not in tree_before and int(m.group(2)) > 100:
+                    return m.group(1)
+            return None
+        window = wait_until("the second game's window", new_window)
+        wait_until("the second window shown", lambda: "IsViewable" in game.display.run(
+            "xwininfo", "-id", window).stdout)
+        placed = position(game.display, window)
+        print("first window at %s, second at %s" % (first, placed))
+        check(placed != first, "the second window opened exactly over the first, at %s" % (
+            placed,))
+    finally:
+        second.kill()
+        second.wait()
+
+
 def context_switches(pid):
     """How often the game's main thread has gone to sleep and woken up."""
     with open("/proc/%d/task/%d/status" % (pid, pid)) as f:
@@ -211,6 +306,59 @@ def group_wm_iconify(game, shots):
         w.save_png(after, os.path.join(shots, "desktop_restored.png"))
 
 
+def quantised(colour):
+    """A palette colour as a 16-bit TrueColor pixel (5, 6 and 5 bits)."""
+    r, g, b = colour >> 16, (colour >> 8) & 0xFF, colour & 0xFF
+    return (r >> 3) << 11 | (g >> 2) << 5 | b >> 3
+
+
+def raw_pixels16(game):
+    """The window's pixels as 16-bit words, from xwd, or None."""
+    import struct
+    out = subprocess.run(["xwd", "-id", game.window, "-silent"], env=game.display.env,
+                         capture_output=True, check=False)
+    if out.returncode != 0:
+        return None
+    data = out.stdout
+    fields = struct.unpack(">25I", data[:100])
+    header, width, height = fields[0], fields[4], fields[5]
+    byte_order, bits, stride, ncolors = fields[7], fields[11], fields[12], fields[19]
+    check(bits == 16, "xwd: %d bits a pixel, not 16" % bits)
+    pixels = data[header + 12 * ncolors:]
+    order = "little" if byte_order == 0 else "big"
+    return width, height, [[int.from_bytes(pixels[y * stride + 2 * x:y * stride + 2 * x + 2], order)
+                            for x in range(width)] for y in range(height)]
+
+
+def group_colours16(game_path, shots):
+    """On a 16-bit X server the window takes a TrueColor visual, and every
+    pixel is one of the 16 colours as exactly as 16 bits hold them."""
+    display = w.Display("%dx%dx16" % (SCREEN_W, SCREEN_H))
+    game = None
+    try:
+        game = w.Game(display, game_path, None)
+        info = display.run("xwininfo", "-id", game.window).stdout
+        check(re.search(r"Depth:\s*16", info), "the window is not 16 bits deep: %s" % info)
+        visual = re.search(r"Visual Class:\s*(\w+)", info)
+        check(visual and visual.group(1) == "TrueColor", "the window's visual is %s" % (
+            visual.group(1) if visual else "unknown"))
+        # The attract screen's prompt, 1 on 15 on row 23.
+        white, blue = quantised(w.WHITE), quantised(w.BLUE)
+        width, height, rows = wait_until("the attract screen's prompt", lambda: (
+            lambda got: got if got and got[0] == 1080 and
+            white in got[2][22 * 32 + 16] and blue in got[2][22 * 32 + 16] else None)(
+                raw_pixels16(game)))
+        allowed = {quantised(c) for c in w.PALETTE}
+        stray = {p for line in rows for p in line} - allowed
+        check(not stray, "pixels outside the 16-bit palette: %s" % sorted(map(hex, stray))[:8])
+        print("visual %s, %d colours in use" % (visual.group(1),
+                                               len({p for line in rows for p in line})))
+    finally:
+        if game is not None:
+            game.close()
+        display.close()
+
+
 def group_unreachable(game_path, shots):
     """A display that nobody answers: one line that says what was tried, and
     status 1 at once, never a game running unseen."""
@@ -250,8 +398,9 @@ def group_unreachable(game_path, shots):
 
 WM_GROUPS = {"WmClose": group_wm_close, "WmMaximise": group_wm_maximise,
              "WmFullScreen": group_wm_full_screen, "WmMinimumSize": group_wm_minimum_size,
-             "WmIconify": group_wm_iconify}
-PLAIN_GROUPS = {"Unreachable": group_unreachable}
+             "WmIconify": group_wm_iconify, "WmF11": group_wm_f11, "WmF11Held": group_wm_f11_held,
+             "WmTwoWindows": group_wm_two_windows}
+PLAIN_GROUPS = {"Unreachable": group_unreachable, "Colours16": group_colours16}
 TOOLS = {"wm": ("Xvfb", "openbox", "wmctrl", "xdotool", "xwd", "xwininfo", "xprop")}
 
 

@@ -179,6 +179,7 @@ class Game:
         env["PATH"] = self.bin_dir + ":" + env.get("PATH", "/usr/bin:/bin")
         env["SDL_AUDIODRIVER"] = "dummy"
         env["XDG_STATE_HOME"] = self.bin_dir
+        self.proc_env = env
         self.proc = subprocess.Popen([game, "--window", *options], env=env,
                                      stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                      stderr=subprocess.PIPE)
