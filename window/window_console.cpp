@@ -164,10 +164,7 @@ bool WindowConsole::open_window(std::string& reason) {
   // open exactly over the first.
   x11_let_manager_place(window_);
   SDL_ShowWindow(window_);
-  if (SDL_GetWindowSurface(window_) == nullptr) {
-    reason = "cannot draw in the window: " + sdl_reason("the video driver gives it no pixels");
-    return false;
-  }
+  if (!open_drawing(reason)) return false;
   dirty_.fill({1, screen_columns});
 
   // The mouse means nothing to the game; its events would only wake it.
@@ -191,6 +188,11 @@ bool WindowConsole::open_window(std::string& reason) {
 }
 
 bool WindowConsole::start_video(std::string& reason) {
+  // Where the window is drawn through OpenGL (Wayland) and the processor
+  // rasterises it (Mesa's llvmpipe), it does so in the calling thread: a
+  // pool of a rasteriser thread a core would only wake to copy one texture.
+  // Mesa reads this once, as the display's driver loads.
+  setenv("LP_NUM_THREADS", "0", 0);
   // On X, a TrueColor visual: the one SDL would take first on a 16-bit
   // server is DirectColor, and its colour map bends the palette.
   if (named_in_environment("DISPLAY") && !named_in_environment("SDL_VIDEO_X11_VISUALID")) {
@@ -246,10 +248,36 @@ bool WindowConsole::start_video(std::string& reason) {
   return true;
 }
 
+bool WindowConsole::open_drawing(std::string& reason) {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const bool wayland = driver != nullptr && std::string(driver) == "wayland";
+  // Where the window has a framebuffer of its own (X), the picture is
+  // scaled straight into it.
+  if (!wayland && SDL_GetWindowSurface(window_) != nullptr) return true;
+  // Wayland gives SDL2 no framebuffer: the picture is scaled into one of the
+  // game's own, the changed rectangles go up into a texture, and the
+  // renderer shows it only when something changed.
+  SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+  renderer_ = SDL_CreateRenderer(window_, -1, 0);
+  if (renderer_ == nullptr) {
+    reason = "cannot draw in the window: " +
+             sdl_reason(wayland ? "no renderer works on this Wayland display"
+                                : "the video driver gives it no pixels");
+    return false;
+  }
+  return true;
+}
+
 void WindowConsole::close_window() {
   stop_signal_watch();
   speaker_.reset();
   library_log_.stop();
+  if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+  texture_ = nullptr;
+  if (frame_ != nullptr) SDL_FreeSurface(frame_);
+  frame_ = nullptr;
+  if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+  renderer_ = nullptr;
   if (window_ != nullptr) SDL_DestroyWindow(window_);
   surface_ = nullptr;
   window_ = nullptr;
@@ -361,6 +389,10 @@ bool WindowConsole::shown() const {
 
 void WindowConsole::show_picture() {
   if (!shown()) return;
+  if (renderer_ != nullptr) {
+    show_rendered();
+    return;
+  }
   // SDL makes a new surface when the window's size changed; its pixels are
   // then undefined, and everything is scaled afresh.
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
@@ -383,6 +415,50 @@ void WindowConsole::show_picture() {
     SDL_UpdateWindowSurface(window_);
   } else if (!rects.empty()) {
     SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size()));
+  }
+  redraw_ = false;
+}
+
+void WindowConsole::show_rendered() {
+  int width = 0;
+  int height = 0;
+  if (SDL_GetRendererOutputSize(renderer_, &width, &height) != 0 || width <= 0 || height <= 0) {
+    return;
+  }
+  const bool fresh = texture_ == nullptr || width != surface_width_ || height != surface_height_;
+  if (fresh) {
+    if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+    if (frame_ != nullptr) SDL_FreeSurface(frame_);
+    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                 width, height);
+    frame_ = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (texture_ == nullptr || frame_ == nullptr) {
+      surface_width_ = surface_height_ = 0;
+      return;
+    }
+    surface_width_ = width;
+    surface_height_ = height;
+    scaler_ = PictureScaler(picture_width, picture_height, fit_picture(width, height));
+    SDL_FillRect(frame_, nullptr, SDL_MapRGB(frame_->format, 0, 0, 0));
+    dirty_.fill({1, screen_columns});
+  }
+  std::vector<SDL_Rect> rects;
+  scale_changes(frame_, rects);
+  any_dirty_ = false;
+  if (fresh) {
+    SDL_UpdateTexture(texture_, nullptr, frame_->pixels, frame_->pitch);
+  } else {
+    for (const SDL_Rect& rect : rects) {
+      const auto* corner = static_cast<const std::uint8_t*>(frame_->pixels) +
+                           std::ptrdiff_t{rect.y} * frame_->pitch + std::ptrdiff_t{rect.x} * 4;
+      SDL_UpdateTexture(texture_, &rect, corner, frame_->pitch);
+    }
+  }
+  // The whole texture each time: what a renderer shows after a present is
+  // not kept.
+  if (fresh || redraw_ || !rects.empty()) {
+    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+    SDL_RenderPresent(renderer_);
   }
   redraw_ = false;
 }
@@ -556,7 +632,7 @@ void WindowConsole::play_tone(int hz, double seconds) { sound(hz, seconds); }
 
 PixelImage WindowConsole::window_pixels() {
   PixelImage out;
-  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  SDL_Surface* surface = renderer_ != nullptr ? frame_ : SDL_GetWindowSurface(window_);
   if (surface == nullptr) return out;
   out.width = surface->w;
   out.height = surface->h;

@@ -23,6 +23,8 @@
 struct SDL_Window;
 struct SDL_Surface;
 struct SDL_Rect;
+struct SDL_Renderer;
+struct SDL_Texture;
 
 // Whether a window can be opened here: an X or Wayland display is named.
 bool window_display_available();
@@ -72,6 +74,9 @@ class WindowConsole final : public ConsoleCore {
   // Wayland; false (with reason: what was tried and why it failed) when
   // there is none.
   bool start_video(std::string& reason);
+  // Finds how the window is drawn: into its own framebuffer (X), else
+  // through a renderer (Wayland); false (with reason) when neither works.
+  bool open_drawing(std::string& reason);
 
   bool ready_to_draw(bool may_wait) override;
   void draw_cell(int row, int col, const Cell& cell) override;
@@ -93,6 +98,9 @@ class WindowConsole final : public ConsoleCore {
   // Sends the changed cells to the window, scaled to fit (the whole window
   // when it was resized or uncovered); not while it is hidden.
   void show_picture();
+  // The same through the renderer: the changed rectangles of the game's
+  // own framebuffer go up into the texture, which is shown when any did.
+  void show_rendered();
   // Scales the picture's changed cells into the window's pixels and adds
   // the rectangles they cover to rects.
   void scale_changes(SDL_Surface* surface, std::vector<SDL_Rect>& rects);
@@ -126,6 +134,11 @@ class WindowConsole final : public ConsoleCore {
   SDL_Surface* surface_ = nullptr;
   int surface_width_ = 0;
   int surface_height_ = 0;
+  // Without a framebuffer of the window's own: the renderer, the game's
+  // framebuffer and the texture it goes up into.
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Surface* frame_ = nullptr;
+  SDL_Texture* texture_ = nullptr;
   PictureScaler scaler_;
   // Where the window's pixels are not of the picture's own format, a
   // scaled row goes through here on its way.

@@ -24,6 +24,8 @@ import window_e2e as w
 from window_e2e import Failure, check
 
 SCREEN_W, SCREEN_H = 1280, 1024
+# The pixels of weston's pointer that show when it is parked in the corner.
+POINTER_BOX = 4
 
 
 def wait_until(what, predicate, seconds=w.TIMEOUT):
@@ -100,6 +102,165 @@ def wmctrl(game, *args):
 def window_size(game):
     image = game.capture()
     return image.width, image.height
+
+
+# --- a Wayland desktop: weston nested in Xvfb -------------------------------------
+
+class Crop:
+    """The part of a root window's pixels where the compositor shows its output."""
+
+    def __init__(self, image, x, y, width, height):
+        self.image, self.x, self.y = image, x, y
+        self.width, self.height = width, height
+        self.data = bytes(image.data)  # for comparing two captures
+
+    def at(self, x, y):
+        # weston draws its pointer over the output, from the pointer's tip
+        # down and right; the tests park it on the last pixel, in the corner
+        # cell that every screen read here leaves black.
+        if x >= self.width - POINTER_BOX and y >= self.height - POINTER_BOX:
+            return w.BLACK
+        return self.image.at(self.x + x, self.y + y)
+
+    def colours(self, step=1):
+        return {self.at(x, y) for y in range(0, self.height, step)
+                for x in range(0, self.width, step)}
+
+
+class Compositor:
+    """weston on an Xvfb of its own, through its x11 backend (the headless one
+    gives no input seat), with its kiosk shell: the one client's window fills
+    the output, 1080 x 800."""
+
+    def __init__(self):
+        self.xvfb = w.Display("%dx%dx24" % (SCREEN_W, SCREEN_H))
+        self.runtime = tempfile.mkdtemp(prefix="vt-wayland-e2e-")
+        os.chmod(self.runtime, 0o700)
+        self.socket = "wl-win-%d" % os.getpid()
+        env = dict(self.xvfb.env, XDG_RUNTIME_DIR=self.runtime)
+        self.log = open(os.path.join(self.runtime, "weston.log"), "w")
+        self.weston = subprocess.Popen(
+            ["weston", "--backend=x11-backend.so", "--shell=kiosk-shell.so",
+             "--socket=" + self.socket, "--width=1080", "--height=800", "--idle-time=0"],
+            env=env, stdout=self.log, stderr=subprocess.STDOUT)
+        self.window = wait_until("weston's window on the X server", self.find_output)
+        wait_until("weston's window shown", lambda: "IsViewable" in self.xvfb.run(
+            "xwininfo", "-id", self.window[0]).stdout)
+        self.park_pointer()
+        wait_until("weston's socket", lambda: os.path.exists(
+            os.path.join(self.runtime, self.socket)))
+        self.env = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
+        self.env.update(XDG_RUNTIME_DIR=self.runtime, WAYLAND_DISPLAY=self.socket,
+                        SDL_VIDEODRIVER="wayland")
+
+    def park_pointer(self):
+        """The pointer on the output's last pixel, where little of it shows;
+        moved there from inside, so that weston follows it."""
+        x, y, width, height = (int(v) for v in (self.window[3], self.window[4],
+                                                self.window[1], self.window[2]))
+        for px, py in ((x + width // 2, y + height // 2), (x + width - 1, y + height - 1)):
+            self.xvfb.run("xdotool", "mousemove", "--sync", str(px), str(py))
+
+    def find_output(self):
+        check(self.weston.poll() is None, "weston ended: %s" % self.log_text())
+        tree = self.xvfb.run("xwininfo", "-root", "-tree").stdout
+        m = re.search(r'(0x[0-9a-f]+) "Weston Compositor[^"]*":.*?(\d+)x(\d+)\+(-?\d+)\+(-?\d+)',
+                      tree)
+        return m.groups() if m else None
+
+    def log_text(self):
+        self.log.flush()
+        with open(self.log.name) as f:
+            return f.read()[-2000:]
+
+    def run(self, *args):
+        return self.xvfb.run(*args)
+
+    def capture(self):
+        """The compositor's output, read off the X server's root window."""
+        out = subprocess.run(["xwd", "-root", "-silent"], env=self.xvfb.env,
+                             capture_output=True, check=False)
+        check(out.returncode == 0, "xwd failed: %s" % out.stderr.decode(errors="replace"))
+        info = self.xvfb.run("xwininfo", "-id", self.window[0]).stdout
+        x = int(re.search(r"Absolute upper-left X:\s*(-?\d+)", info).group(1))
+        y = int(re.search(r"Absolute upper-left Y:\s*(-?\d+)", info).group(1))
+        return Crop(w.Image(out.stdout), x, y, int(self.window[1]), int(self.window[2]))
+
+    def close(self):
+        self.weston.terminate()
+        self.weston.wait()
+        self.log.close()
+        shutil.rmtree(self.runtime, ignore_errors=True)
+        self.xvfb.close()
+
+
+class WaylandGame(w.Game):
+    """The game as a client of the compositor, typed to through weston's
+    window on the X server."""
+
+    def __init__(self, compositor, game):
+        self.display = compositor
+        self.bin_dir = tempfile.mkdtemp(prefix="vt-wayland-e2e-")
+        self.marker = os.path.join(self.bin_dir, "returned")
+        with open(os.path.join(self.bin_dir, "RETURN"), "w") as f:
+            f.write("#!/bin/sh\necho RETURN > '%s'\n" % self.marker)
+        os.chmod(os.path.join(self.bin_dir, "RETURN"), 0o755)
+        env = dict(compositor.env)
+        env["PATH"] = self.bin_dir + ":" + env.get("PATH", "/usr/bin:/bin")
+        env["SDL_AUDIODRIVER"] = "dummy"
+        env["XDG_STATE_HOME"] = self.bin_dir
+        self.proc = subprocess.Popen([game, "--window"], env=env, stdin=subprocess.DEVNULL,
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        self.window = compositor.window[0]
+        compositor.run("xdotool", "windowfocus", "--sync", self.window)
+
+    def capture(self):
+        return self.display.capture()
+
+    def key(self, *names):
+        self.display.run("xdotool", "key", "--delay", "30", *names)
+
+
+def group_wayland(compositor, game_path, shots):
+    """With no X for the game: the menu in its colours, a letter typed into
+    its slot, and Q through to the hand-over, status 0."""
+    game = WaylandGame(compositor, game_path)
+    try:
+        game.wait_for("the attract screen", w.is_attract)
+        # Once more now that the game's window is there: weston may have
+        # missed the first, on a busy machine.
+        compositor.park_pointer()
+        image = w.to_menu(game)
+        check((image.width, image.height) == (1080, 800), "output %dx%d" % (
+            image.width, image.height))
+        w.menu_checks(image)
+        check(not image.colours() - set(w.PALETTE), "blends at 1080 x 800")
+        if shots:
+            w.save_png(image, os.path.join(shots, "wayland_menu.png"))
+        game.key("p")
+        board = game.wait_for("the level 1 board", w.is_level1_board)
+        game.key("a")
+        typed = game.wait_for("the letter in its slot", lambda im: w.cell_colours(im, 8, 13) ==
+                              {w.BLACK, w.LIGHT_BLUE})
+        check(w.glyph_mask(typed, 8, 13, w.LIGHT_BLUE) == w.glyph_mask(typed, 4, 18, w.LIGHT_CYAN),
+              "the typed letter is not an A")
+        if shots:
+            w.save_png(typed, os.path.join(shots, "wayland_game.png"))
+        game.wait_for("the cursor on the next slot", lambda im: w.lit(im, 8, 15))
+        game.key("Escape")
+        game.wait_for("the end of the game", lambda im: w.cell_colours(im, 18, 9) == {w.BLACK})
+        w.settle_menu(game, w.back_to_menu(game))
+        w.press_until(game, "q", "the final score", lambda im: w.cell_colours(im, 1, 1) == {w.BLUE},
+                      lambda im: w.is_menu(im) and w.lit(im, 19, 27))
+        game.wait_for("the final score waiting", lambda im: w.cell_colours(im, 22, 13) ==
+                      {w.BROWN})
+        game.key("space")
+        status = game.wait_exit()
+        check(status == 0, "the game ended with %s" % status)
+        check(os.path.exists(game.marker), "RETURN was not started")
+        del board
+    finally:
+        game.close()
 
 
 # --- the groups on a window manager ------------------------------------------
@@ -401,16 +562,38 @@ WM_GROUPS = {"WmClose": group_wm_close, "WmMaximise": group_wm_maximise,
              "WmIconify": group_wm_iconify, "WmF11": group_wm_f11, "WmF11Held": group_wm_f11_held,
              "WmTwoWindows": group_wm_two_windows}
 PLAIN_GROUPS = {"Unreachable": group_unreachable, "Colours16": group_colours16}
-TOOLS = {"wm": ("Xvfb", "openbox", "wmctrl", "xdotool", "xwd", "xwininfo", "xprop")}
+WAYLAND_GROUPS = {"Wayland": group_wayland}
+TOOLS = {"wm": ("Xvfb", "openbox", "wmctrl", "xdotool", "xwd", "xwininfo", "xprop"),
+         "wayland": ("Xvfb", "weston", "xdotool", "xwd", "xwininfo")}
 
 
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--game", required=True)
     parser.add_argument("--shots", help="folder for PNG captures of the window")
-    parser.add_argument("group", choices=sorted(list(WM_GROUPS) + list(PLAIN_GROUPS)))
+    parser.add_argument("group", choices=sorted(list(WM_GROUPS) + list(PLAIN_GROUPS) +
+                                                list(WAYLAND_GROUPS)))
     args = parser.parse_args()
     game_path = os.path.abspath(args.game)
+    if args.group in WAYLAND_GROUPS:
+        for tool in TOOLS["wayland"]:
+            if shutil.which(tool) is None:
+                print("%s is missing: skipped" % tool)
+                return 77
+        compositor = None
+        try:
+            compositor = Compositor()
+            WAYLAND_GROUPS[args.group](compositor, game_path, args.shots)
+        except Failure as failure:
+            print("FAILED: %s" % failure)
+            if compositor is not None:
+                print(compositor.log_text())
+            return 1
+        finally:
+            if compositor is not None:
+                compositor.close()
+        print("passed")
+        return 0
     if args.group in PLAIN_GROUPS:
         try:
             PLAIN_GROUPS[args.group](game_path, args.shots)
