@@ -3,9 +3,8 @@
 
 The game runs once on a bare Xvfb (its X path: scaled straight into the
 window's framebuffer) and once as a client of weston nested in an Xvfb
-(its Wayland path: its own framebuffer, changed rectangles into a texture,
-a present only when something changed; weston and the game's renderer
-rasterise with Mesa's llvmpipe on the processor). Each is driven with
+(its Wayland path: its own framebuffer, the changed rectangles handed to
+the compositor in shared memory). Each is driven with
 xdotool to the title's animation, the main menu and guess entry, and at each
 it is measured over 10 s from 3 s after it got there: wake-ups a second
 (voluntary and involuntary context switches of every thread), per cent of a
@@ -57,19 +56,13 @@ def on_x(game_path):
         display.close()
 
 
-def on_wayland(game_path, threads=None):
+def on_wayland(game_path):
     compositor = d.Compositor()
-    if threads is not None:
-        compositor.env["LP_NUM_THREADS"] = str(threads)
     game = None
     try:
         game = d.WaylandGame(compositor, game_path)
         game.wait_for("the attract screen", w.is_attract)
         compositor.park_pointer()
-        if threads is not None:
-            game.key("space")
-            w.wait_menu_waiting(game)
-            return b.idle(game.proc.pid)
         return measure(game)
     finally:
         if game is not None:
@@ -77,8 +70,8 @@ def on_wayland(game_path, threads=None):
         compositor.close()
 
 
-def table(x, wayland, pool):
-    rows = ["| screen at rest, 10 s | X (Xvfb) | Wayland (weston, llvmpipe) |", "|---|---|---|"]
+def table(x, wayland):
+    rows = ["| screen at rest, 10 s | X (Xvfb) | Wayland (weston) |", "|---|---|---|"]
     for screen in x[0]:
         cells = []
         for figures in (x, wayland):
@@ -87,27 +80,24 @@ def table(x, wayland, pool):
         rows.append("| %s | %s | %s |" % (screen, cells[0], cells[1]))
     rows.append("| peak memory (VmHWM) | %.1f MB | %.1f MB |" % (
         int(x[1].split()[0]) / 1024, int(wayland[1].split()[0]) / 1024))
-    rows.append("| main menu, llvmpipe with a thread a core (LP_NUM_THREADS=15) | | "
-                "%.1f wake-ups/s, %.2f %% CPU, %d threads |" % pool)
     return "\n".join(rows)
 
 
 NOTES = """\
-What remains under Wayland, and why: SDL2 has no framebuffer of the
-window's own there, so every present goes through its OpenGL renderer. The
-game uploads only the changed rectangles into the texture, but a present
-copies the whole 1080 x 800 texture to the window's back buffer (what a
-renderer showed is not kept after a present), and where the processor
-rasterises (llvmpipe here) that copy is the CPU figure at the title, whose
-border moves at every frame. At the blinking screens it is four presents a
-second. The game keeps llvmpipe's rasteriser in its own thread
-(LP_NUM_THREADS=0, unless the player set it): with Mesa's default of a
-thread a core, this machine gave the game 15 more threads, each waking at
-every present (the last row: the menu with LP_NUM_THREADS set to 15, the
-default here). The threads left are the game's, SDL's audio thread for the
-dummy device, Mesa's shader cache and the Wayland connection's. Before this
-path the game could not draw under Wayland at all ("cannot draw in the
-window").
+How it is drawn: SDL2 gives a Wayland window no framebuffer of its own, so
+the game scales the picture into one of its own and hands the compositor
+buffers in shared memory (wl_shm), copying into each only the rectangles
+that changed since it last held the picture and naming only those as
+damage: no OpenGL context, no thread. The figures at rest come out as on X;
+the title's border moves at every frame, and there each frame is a
+commit to the compositor, which is the wake-ups beyond X's. What remains is
+memory: SDL2 loads the OpenGL and EGL libraries (Mesa's and LLVM's, about
+45 MB of the 82) when it opens its Wayland driver, though the game never
+draws with them, and the three buffers of 1080 x 800 take 10 MB. Where the
+compositor offers no shared memory, the game falls back to SDL's renderer
+(a texture, presented only on a change, llvmpipe held to the game's thread:
+LP_NUM_THREADS=0). Before this path the game could not draw under Wayland
+at all ("cannot draw in the window").
 """
 
 
@@ -120,11 +110,10 @@ def main():
     game_path = os.path.abspath(args.game)
     x = on_x(game_path)
     wayland = on_wayland(game_path)
-    pool = on_wayland(game_path, threads=15)
     section = ("%s\n\nCommand: `python3 bench/wayland_bench.py %s`, Xvfb 1280x1024x24; weston 10 "
                "with its x11 backend and kiosk shell, output 1080 x 800; window 1080 x 800; "
                "on %s\n\n%s\n\n%s" % (TITLE, os.path.relpath(args.game),
-                                     time.strftime("%Y-%m-%d"), table(x, wayland, pool), NOTES))
+                                     time.strftime("%Y-%m-%d"), table(x, wayland), NOTES))
     print(section)
     text = open(args.out).read() if os.path.exists(args.out) else ""
     start = text.find(TITLE)

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "console/stop_signals.hpp"
+#include "window/wayland_presenter.hpp"
 #include "window/window_icon.hpp"
 #include "window/x11_desktop.hpp"
 
@@ -108,6 +109,11 @@ int milliseconds_between(std::chrono::steady_clock::time_point from,
 bool window_display_available() {
   return named_in_environment("DISPLAY") || named_in_environment("WAYLAND_DISPLAY") ||
          named_in_environment("SDL_VIDEODRIVER");
+}
+
+void show_failure_box(const std::string& message) {
+  if (isatty(STDERR_FILENO) != 0) return;
+  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "VEXILAR TIRVEN", message.c_str(), nullptr);
 }
 
 std::unique_ptr<WindowConsole> WindowConsole::open(WindowOptions options, std::string& reason) {
@@ -255,8 +261,15 @@ bool WindowConsole::open_drawing(std::string& reason) {
   // scaled straight into it.
   if (!wayland && SDL_GetWindowSurface(window_) != nullptr) return true;
   // Wayland gives SDL2 no framebuffer: the picture is scaled into one of the
-  // game's own, the changed rectangles go up into a texture, and the
-  // renderer shows it only when something changed.
+  // game's own, and its changed rectangles go to the compositor in shared
+  // memory.
+  if (wayland) {
+    std::string why;
+    presenter_ = WaylandPresenter::open(window_, why);
+    if (presenter_) return true;
+  }
+  // Else the changed rectangles go up into a texture, and SDL's renderer
+  // shows it only when something changed.
   SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
   renderer_ = SDL_CreateRenderer(window_, -1, 0);
   if (renderer_ == nullptr) {
@@ -272,6 +285,7 @@ void WindowConsole::close_window() {
   stop_signal_watch();
   speaker_.reset();
   library_log_.stop();
+  presenter_.reset();
   if (texture_ != nullptr) SDL_DestroyTexture(texture_);
   texture_ = nullptr;
   if (frame_ != nullptr) SDL_FreeSurface(frame_);
@@ -389,6 +403,10 @@ bool WindowConsole::shown() const {
 
 void WindowConsole::show_picture() {
   if (!shown()) return;
+  if (presenter_) {
+    show_presented();
+    return;
+  }
   if (renderer_ != nullptr) {
     show_rendered();
     return;
@@ -419,29 +437,52 @@ void WindowConsole::show_picture() {
   redraw_ = false;
 }
 
+bool WindowConsole::fresh_frame(int width, int height) {
+  if (frame_ != nullptr && width == surface_width_ && height == surface_height_) return false;
+  if (frame_ != nullptr) SDL_FreeSurface(frame_);
+  frame_ = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
+  surface_width_ = frame_ != nullptr ? width : 0;
+  surface_height_ = frame_ != nullptr ? height : 0;
+  if (frame_ == nullptr) return true;
+  scaler_ = PictureScaler(picture_width, picture_height, fit_picture(width, height));
+  SDL_FillRect(frame_, nullptr, SDL_MapRGB(frame_->format, 0, 0, 0));
+  dirty_.fill({1, screen_columns});
+  return true;
+}
+
+void WindowConsole::show_presented() {
+  int width = 0;
+  int height = 0;
+  SDL_GetWindowSizeInPixels(window_, &width, &height);
+  if (width <= 0 || height <= 0) return;
+  const bool fresh = fresh_frame(width, height);
+  if (frame_ == nullptr) return;
+  std::vector<SDL_Rect> rects;
+  scale_changes(frame_, rects);
+  any_dirty_ = false;
+  if (fresh || redraw_ || !rects.empty()) {
+    std::vector<WaylandPresenter::Rect> changed;
+    changed.reserve(rects.size());
+    for (const SDL_Rect& r : rects) changed.push_back({r.x, r.y, r.w, r.h});
+    presenter_->present(static_cast<const std::uint32_t*>(frame_->pixels), width, height,
+                        frame_->pitch / 4, fresh || redraw_, changed);
+  }
+  redraw_ = false;
+}
+
 void WindowConsole::show_rendered() {
   int width = 0;
   int height = 0;
   if (SDL_GetRendererOutputSize(renderer_, &width, &height) != 0 || width <= 0 || height <= 0) {
     return;
   }
-  const bool fresh = texture_ == nullptr || width != surface_width_ || height != surface_height_;
+  const bool fresh = fresh_frame(width, height) || texture_ == nullptr;
   if (fresh) {
     if (texture_ != nullptr) SDL_DestroyTexture(texture_);
-    if (frame_ != nullptr) SDL_FreeSurface(frame_);
     texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
                                  width, height);
-    frame_ = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
-    if (texture_ == nullptr || frame_ == nullptr) {
-      surface_width_ = surface_height_ = 0;
-      return;
-    }
-    surface_width_ = width;
-    surface_height_ = height;
-    scaler_ = PictureScaler(picture_width, picture_height, fit_picture(width, height));
-    SDL_FillRect(frame_, nullptr, SDL_MapRGB(frame_->format, 0, 0, 0));
-    dirty_.fill({1, screen_columns});
   }
+  if (texture_ == nullptr || frame_ == nullptr) return;
   std::vector<SDL_Rect> rects;
   scale_changes(frame_, rects);
   any_dirty_ = false;
@@ -516,6 +557,10 @@ void WindowConsole::handle(const SDL_Event& event) {
           redraw_ = true;
           break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
+          // SDL makes the window's framebuffer anew, even at a size it had
+          // before (out of full screen, back to maximised), maybe where the
+          // old one was: it is drawn whole.
+          surface_ = nullptr;
           redraw_ = true;
           break;
         default:
@@ -632,7 +677,8 @@ void WindowConsole::play_tone(int hz, double seconds) { sound(hz, seconds); }
 
 PixelImage WindowConsole::window_pixels() {
   PixelImage out;
-  SDL_Surface* surface = renderer_ != nullptr ? frame_ : SDL_GetWindowSurface(window_);
+  SDL_Surface* surface =
+      renderer_ != nullptr || presenter_ ? frame_ : SDL_GetWindowSurface(window_);
   if (surface == nullptr) return out;
   out.width = surface->w;
   out.height = surface->h;

@@ -25,9 +25,15 @@ struct SDL_Surface;
 struct SDL_Rect;
 struct SDL_Renderer;
 struct SDL_Texture;
+class WaylandPresenter;
 
 // Whether a window can be opened here: an X or Wayland display is named.
 bool window_display_available();
+// Shows why the window did not open in a message box too, where there is
+// no terminal to read it on (the game started from a desktop's menu), and
+// waits for the player to close it; nothing where stderr is a terminal, or
+// no display can show the box.
+void show_failure_box(const std::string& message);
 
 struct WindowOptions {
   // No sound at all; beeps and tones still take their time.
@@ -98,6 +104,12 @@ class WindowConsole final : public ConsoleCore {
   // Sends the changed cells to the window, scaled to fit (the whole window
   // when it was resized or uncovered); not while it is hidden.
   void show_picture();
+  // Makes the game's own framebuffer width x height pixels where it is not,
+  // black, with the scaling for it; true when it was made afresh.
+  bool fresh_frame(int width, int height);
+  // The same on Wayland: the changed rectangles of the game's own
+  // framebuffer go to the compositor in shared memory.
+  void show_presented();
   // The same through the renderer: the changed rectangles of the game's
   // own framebuffer go up into the texture, which is shown when any did.
   void show_rendered();
@@ -139,6 +151,7 @@ class WindowConsole final : public ConsoleCore {
   SDL_Renderer* renderer_ = nullptr;
   SDL_Surface* frame_ = nullptr;
   SDL_Texture* texture_ = nullptr;
+  std::unique_ptr<WaylandPresenter> presenter_;
   PictureScaler scaler_;
   // Where the window's pixels are not of the picture's own format, a
   // scaled row goes through here on its way.

@@ -345,16 +345,25 @@ def group_wm_f11(game, shots):
 
     wmctrl(game, "-b", "add,maximized_vert,maximized_horz")
     wait_state(game, "maximised", lambda s: {"MAXIMIZED_VERT", "MAXIMIZED_HORZ"} <= s)
-    maximised = capture_when(game, "the maximised menu", lambda im: im.width > 1080 and
-                             w.is_menu(im))
+    maximised = wait_until("the maximised menu, its size settled", lambda: (
+        lambda a, b: a if (a.width, a.height) == (b.width, b.height) and a.width > 1080 and
+        w.is_menu(a) else None)(game.capture(), (time.sleep(0.2), game.capture())[1]))
     game.key("F11")
     wait_state(game, "full screen from maximised", lambda s: "FULLSCREEN" in s)
     capture_when(game, "the menu on the whole screen", full_screen_shown(game))
     game.key("F11")
     wait_state(game, "maximised again", lambda s: "FULLSCREEN" not in s and
                {"MAXIMIZED_VERT", "MAXIMIZED_HORZ"} <= s)
-    capture_when(game, "the window at its maximised size", lambda im: (
-        im.width, im.height) == (maximised.width, maximised.height) and w.is_menu(im))
+    seen = []
+
+    def back_at_size(im):
+        seen.append((im.width, im.height))
+        return (im.width, im.height) == (maximised.width, maximised.height) and w.is_menu(im)
+    try:
+        capture_when(game, "the window at its maximised size", back_at_size)
+    except Failure:
+        raise Failure("maximised at %dx%d, back at %s" % (maximised.width, maximised.height,
+                                                        sorted(set(seen))))
 
 
 def group_wm_f11_held(game, shots):
@@ -520,6 +529,50 @@ def group_colours16(game_path, shots):
         display.close()
 
 
+def group_failure_box(game_path, shots):
+    """Started with no terminal (as from a desktop's menu), a window that
+    cannot open says why in a message box as well as on stderr, and the game
+    ends with status 1 once the box is closed."""
+    display = w.Display()
+    runtime = tempfile.mkdtemp(prefix="vt-desktop-e2e-")
+    os.chmod(runtime, 0o700)
+    proc = None
+    try:
+        # Wayland named, and none there: the box shows on the X display.
+        env = dict(display.env, SDL_VIDEODRIVER="wayland", WAYLAND_DISPLAY="wl-win-stale",
+                   XDG_RUNTIME_DIR=runtime)
+        proc = subprocess.Popen([game_path, "--window"], env=env, stdin=subprocess.DEVNULL,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+
+        def box():
+            check(proc.poll() is None, "the game ended with no box shown")
+            tree = display.run("xwininfo", "-root", "-tree").stdout
+            m = re.search(r'(0x[0-9a-f]+) "VEXILAR TIRVEN": .*?(\d+)x(\d+)', tree)
+            return m.group(1) if m and int(m.group(2)) > 50 else None
+        window = wait_until("the message box", box)
+        if shots:
+            out = subprocess.run(["xwd", "-id", window, "-silent"], env=display.env,
+                                 capture_output=True, check=False)
+            if out.returncode == 0:
+                w.save_png(w.Image(out.stdout), os.path.join(shots, "desktop_failure_box.png"))
+        display.run("xdotool", "windowfocus", "--sync", window)
+        display.run("xdotool", "key", "Return")
+        try:
+            _, err = proc.communicate(timeout=w.TIMEOUT)
+        except subprocess.TimeoutExpired:
+            raise Failure("the game did not end when its box was closed")
+        check(proc.returncode == 1, "status %d" % proc.returncode)
+        ours = [line for line in err.splitlines() if line.startswith("vexilar-tirven:")]
+        check(len(ours) == 1 and "cannot open a window" in ours[0], "stderr: %r" % err)
+        print(ours[0])
+    finally:
+        if proc is not None and proc.poll() is None:
+            proc.kill()
+            proc.wait()
+        shutil.rmtree(runtime, ignore_errors=True)
+        display.close()
+
+
 def group_unreachable(game_path, shots):
     """A display that nobody answers: one line that says what was tried, and
     status 1 at once, never a game running unseen."""
@@ -561,7 +614,8 @@ WM_GROUPS = {"WmClose": group_wm_close, "WmMaximise": group_wm_maximise,
              "WmFullScreen": group_wm_full_screen, "WmMinimumSize": group_wm_minimum_size,
              "WmIconify": group_wm_iconify, "WmF11": group_wm_f11, "WmF11Held": group_wm_f11_held,
              "WmTwoWindows": group_wm_two_windows}
-PLAIN_GROUPS = {"Unreachable": group_unreachable, "Colours16": group_colours16}
+PLAIN_GROUPS = {"Unreachable": group_unreachable, "Colours16": group_colours16,
+                "FailureBox": group_failure_box}
 WAYLAND_GROUPS = {"Wayland": group_wayland}
 TOOLS = {"wm": ("Xvfb", "openbox", "wmctrl", "xdotool", "xwd", "xwininfo", "xprop"),
          "wayland": ("Xvfb", "weston", "xdotool", "xwd", "xwininfo")}

@@ -198,7 +198,9 @@ class Game:
             tree = self.display.run("xwininfo", "-root", "-tree").stdout
             for line in tree.splitlines():
                 m = re.match(r'\s*(0x[0-9a-f]+) "VEXILAR TIRVEN": .*?(\d+)x(\d+)', line)
-                if m and int(m.group(2)) > 100:
+                # The window is made hidden and shown once it is ready.
+                if m and int(m.group(2)) > 100 and "IsViewable" in self.display.run(
+                        "xwininfo", "-id", m.group(1)).stdout:
                     return m.group(1)
             time.sleep(0.02)
         raise Failure("no window named VEXILAR TIRVEN appeared")
