@@ -21,6 +21,8 @@
 #include "console/poll_rest.hpp"
 #include "console/program_name.hpp"
 #include "console/stop_signals.hpp"
+#include "terminal/direct_color.hpp"
+#include "terminal/message_text.hpp"
 
 #define NCURSES_WIDECHAR 1
 #include <curses.h>
@@ -37,6 +39,10 @@ constexpr int reads_per_size_check = 64;
 // Two bells closer than this sound as one.
 constexpr auto bell_gap = 150ms;
 constexpr int escape_wait_ms = 25;
+// DECRQSS for the cursor style, and how long the answer is waited for at
+// start: a terminal that answers does so at once.
+constexpr const char* cursor_style_question = "\x1bP$q q\x1b\\";
+constexpr int cursor_style_wait_ms = 40;
 constexpr int beep_ms = static_cast<int>(beep_seconds * 1000);
 constexpr int needed_columns = 40;
 constexpr int needed_rows = 24;
@@ -45,6 +51,8 @@ constexpr int needed_rows = 24;
 constexpr int colors_256 = 256;
 constexpr int colors_16 = 16;
 constexpr int colors_8 = 8;
+// A direct-colour terminal: a colour is its 24 bits of red, green and blue.
+constexpr int colors_direct = 0x1000000;
 
 // The PC palette in the fixed part of the 256-colour table, so that brown is
 // brown whatever the user's theme.
@@ -79,6 +87,12 @@ void on_crash_signal(int sig) {
 // Whether tigetstr found a string capability.
 bool is_capability(const char* value) {
   return value != nullptr && value != reinterpret_cast<char*>(-1);
+}
+
+// A terminfo string as the database has it, "" where there is none.
+std::string capability_raw(const char* name) {
+  const char* value = tigetstr(name);
+  return is_capability(value) ? value : "";
 }
 
 // A terminfo string as bytes, with its padding ("$<5>") left out.
@@ -125,6 +139,7 @@ std::unique_ptr<TerminalConsole> TerminalConsole::open(bool mute, std::string& r
   con->choose_colors();
   con->choose_glyphs();
   con->find_cursor_shapes();
+  con->ask_cursor_style();
   con->arm_crash_restore();
   con->redraw_all();
   return con;
@@ -148,17 +163,25 @@ bool TerminalConsole::take_terminal(std::string& reason) {
   crash_restore.fd = STDOUT_FILENO;
   crash_restore.have_modes = tcgetattr(STDOUT_FILENO, &crash_restore.modes) == 0;
 
-  SCREEN* terminal = newterm(nullptr, stdout, stdin);
+  // A terminal that says it takes direct colour gets the entry of its
+  // family that uses it, where the database has one.
+  SCREEN* terminal = nullptr;
+  const char* colorterm = std::getenv("COLORTERM");
+  for (const std::string& direct : direct_color_terms(term, colorterm ? colorterm : "")) {
+    terminal = newterm(direct.c_str(), stdout, stdin);
+    if (terminal != nullptr) break;
+  }
+  if (terminal == nullptr) terminal = newterm(nullptr, stdout, stdin);
   if (terminal == nullptr) {
     reason =
-        std::string("unknown terminal type \"") + term + "\"; set TERM to your terminal's type";
+        "unknown terminal type \"" + message_text(term) + "\"; set TERM to your terminal's type";
     return false;
   }
   set_term(terminal);
   if (capability("cup").empty()) {
     endwin();
     delscreen(terminal);
-    reason = std::string("the terminal type \"") + term + "\" cannot place the cursor";
+    reason = "the terminal type \"" + message_text(term) + "\" cannot place the cursor";
     return false;
   }
   active_ = true;
@@ -166,11 +189,14 @@ bool TerminalConsole::take_terminal(std::string& reason) {
 }
 
 void TerminalConsole::start_sound() {
+  // Muted, or where no audio library is there to print, nothing needs the
+  // log: it is not even opened.
+  if (mute_ || !speaker_can_sound()) return;
   // From here to the end the game's own messages are done with; the audio
   // libraries may print at any moment while the device opens and closes.
   library_log_.start();
   crash_restore.user_stderr = library_log_.user_stderr();
-  if (!mute_) speaker_.emplace();
+  speaker_.emplace();
 }
 
 void TerminalConsole::set_input_modes() {
@@ -197,12 +223,18 @@ void TerminalConsole::set_input_modes() {
 
 void TerminalConsole::choose_colors() {
   if (!has_colors()) return;
+  // On a direct-colour terminal every colour is sent as red, green and
+  // blue, black included, never as one of the theme's table colours.
+  const bool rgb =
+      tigetnum("colors") >= colors_direct &&
+      use_color_strings(always_rgb(capability_raw("setaf")), always_rgb(capability_raw("setab")));
   start_color();
   use_default_colors();  // the margins keep the terminal's own colours
-  color_tier_ = COLORS >= colors_256  ? colors_256
-                : COLORS >= colors_16 ? colors_16
-                : COLORS >= colors_8  ? colors_8
-                                      : 0;
+  color_tier_ = rgb && COLORS >= colors_direct ? colors_direct
+                : COLORS >= colors_256         ? colors_256
+                : COLORS >= colors_16          ? colors_16
+                : COLORS >= colors_8           ? colors_8
+                                               : 0;
 }
 
 void TerminalConsole::choose_glyphs() {
@@ -231,9 +263,40 @@ void TerminalConsole::find_cursor_shapes() {
   }
 }
 
+void TerminalConsole::ask_cursor_style() {
+  // DECSCUSR 0 is the user's own shape on some terminals but a blinking
+  // block on others (xterm): the terminal is asked what it shows now, and
+  // given exactly that back at the end. Only a terminal with shapes is asked.
+  if (!is_capability(tigetstr("Ss"))) return;
+  write_all(STDOUT_FILENO, cursor_style_question);
+  const auto start = Clock::now();
+  for (int left = cursor_style_wait_ms; left > 0; left = cursor_style_wait_ms - elapsed_ms(start)) {
+    if (!wait_for_input(left)) continue;
+    // Keys typed this early are kept; the answer is never one of them.
+    for (int n = 0; n < reads_per_take; ++n) {
+      wint_t value = 0;
+      const int result = wget_wch(stdscr, &value);
+      if (result == ERR) break;
+      if (result == KEY_CODE_YES && value != KEY_RESIZE) {
+        decoder_.feed_key_code(static_cast<int>(value));
+      } else if (result != KEY_CODE_YES) {
+        decoder_.feed_char(static_cast<char32_t>(value));
+      }
+    }
+    while (decoder_.has_key()) queue_key(decoder_.take_key());
+    const std::optional<std::string> report = decoder_.take_setting_report();
+    if (!report) continue;
+    // A terminal that does not know the question says so: DECSCUSR 0 stays.
+    const std::optional<int> style = cursor_style_in(*report);
+    const char* own = style ? tiparm(tigetstr("Ss"), *style) : nullptr;
+    if (own != nullptr) normal_cursor_ = own;
+    return;
+  }
+}
+
 void TerminalConsole::arm_crash_restore() {
   const std::string cnorm = capability("cnorm");
-  const std::string restore = capability("sgr0") + cnorm +
+  const std::string restore = capability("sgr0") + capability("op") + capability("clear") + cnorm +
                               (normal_cursor_ != cnorm ? normal_cursor_ : "") + capability("rmkx") +
                               capability("rmcup");
   crash_restore.length = std::min(restore.size(), sizeof crash_restore.bytes);
@@ -258,12 +321,27 @@ void TerminalConsole::restore_terminal() {
   active_ = false;
   crash_restore.length = 0;
   crash_restore.user_stderr = -1;
+  clear_what_was_drawn();
   endwin();
   if (block_cursor_sent_) write_all(STDOUT_FILENO, normal_cursor_);
   if (stop_signals_) stop_signals_->release();
   for (const int sig : crash_signals) set_signal_handler(sig, SIG_DFL);
   std::fflush(stdout);
   library_log_.stop();
+}
+
+void TerminalConsole::clear_what_was_drawn() {
+  // A terminal without an alternate screen (the Linux console, a VT100,
+  // GNU screen with altscreen off) would keep the game's block under the
+  // prompt: the screen is cleared in the terminal's own colours first. With
+  // an alternate screen this clears only that one, which goes anyway.
+  wattr_set(stdscr, A_NORMAL, 0, nullptr);
+  wbkgdset(stdscr, ' ');
+  werase(stdscr);
+  clearok(stdscr, TRUE);
+  leaveok(stdscr, FALSE);
+  wmove(stdscr, 0, 0);
+  wrefresh(stdscr);
 }
 
 void TerminalConsole::check_signals() {
@@ -338,7 +416,10 @@ int TerminalConsole::color_pair(int fg, int bg) {
   if (pair != 0 || color_tier_ == 0) return pair;
   int term_fg = 0;
   int term_bg = 0;
-  if (color_tier_ == colors_256) {
+  if (color_tier_ == colors_direct) {
+    term_fg = static_cast<int>(pc_rgb(fg));
+    term_bg = static_cast<int>(pc_rgb(bg));
+  } else if (color_tier_ == colors_256) {
     term_fg = palette_256[static_cast<std::size_t>(fg)];
     term_bg = palette_256[static_cast<std::size_t>(bg)];
   } else if (color_tier_ == colors_16) {
@@ -349,7 +430,7 @@ int TerminalConsole::color_pair(int fg, int bg) {
     term_fg = ansi_color(fg) & 7;
     term_bg = ansi_color(bg) & 7;
   }
-  const int key = term_fg * 256 + term_bg;
+  const std::int64_t key = std::int64_t{term_fg} * colors_direct + term_bg;
   const auto found = terminal_pairs_.find(key);
   if (found != terminal_pairs_.end()) return pair = found->second;
   if (next_pair_ >= COLOR_PAIRS) return 0;
@@ -508,11 +589,11 @@ bool TerminalConsole::take_input() {
 }
 
 void TerminalConsole::play_beep() {
-  if (!speaker_) {
-    rest(beep_ms);  // muted: a silent beep, as long as a heard one
+  if (mute_) {
+    rest(beep_ms);  // a silent beep, as long as a heard one
     return;
   }
-  if (speaker_->play(beep_hz, beep_seconds)) return;
+  if (speaker_ && speaker_->play(beep_hz, beep_seconds)) return;
   const auto since = Clock::now() - last_bell_;
   if (since < bell_gap) {
     rest(static_cast<int>(

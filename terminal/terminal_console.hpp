@@ -2,16 +2,17 @@
 
 #include <array>
 #include <chrono>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "console/console_core.hpp"
+#include "console/stderr_log.hpp"
 #include "console/stop_signals.hpp"
 #include "console/text_screen.hpp"
 #include "sound/speaker.hpp"
-#include "sound/stderr_log.hpp"
 #include "terminal/key_decoder.hpp"
 
 // The Console on a real terminal, through ncursesw. The 40 x 25 screen is
@@ -51,6 +52,9 @@ class TerminalConsole final : public ConsoleCore {
   void choose_glyphs();
   // The block cursor the game shows, and the user's own shape for the end.
   void find_cursor_shapes();
+  // Asks the terminal which cursor style it shows (DECRQSS), so that exactly
+  // that one is given back; waits a few tens of milliseconds at most.
+  void ask_cursor_style();
   // What a crash writes to give the terminal back, and the handlers that do it.
   void arm_crash_restore();
 
@@ -81,6 +85,8 @@ class TerminalConsole final : public ConsoleCore {
   // The terminal went away: give back what can be, and end.
   [[noreturn]] void terminal_gone();
   void restore_terminal();
+  // Clears the screen in the terminal's own colours, before it is given back.
+  void clear_what_was_drawn();
   // The colour pair of the terminal's for the PC colours fg on bg.
   int color_pair(int fg, int bg);
   // Bold or reverse, where the terminal's colours need them.
@@ -91,13 +97,13 @@ class TerminalConsole final : public ConsoleCore {
   StderrLog library_log_;
   // Caught once the terminal is taken; let go when it is given back.
   std::optional<StopSignals> stop_signals_;
-  // Empty when muted.
+  // Empty when muted, or where no speaker can sound (the bell stands in).
   std::optional<Speaker> speaker_;
   KeyDecoder decoder_;
 
   bool active_ = false;
   int input_fd_ = 0;
-  int color_tier_ = 0;  // 256, 16, 8 or 0 colours
+  int color_tier_ = 0;  // direct (0x1000000), 256, 16, 8 or 0 colours
   std::array<std::array<int, 16>, 16> pairs_{};
   int next_pair_ = 1;
   std::array<bool, 256> use_ascii_{};
@@ -111,6 +117,6 @@ class TerminalConsole final : public ConsoleCore {
   // The shape the user had: Ss with 0 (the terminal's default), or cnorm.
   std::string normal_cursor_;
   Clock::time_point last_bell_{};
-  bool input_left_ = false;            // the last read stopped at its bound
-  std::map<int, int> terminal_pairs_;  // terminal fg * 256 + bg -> pair
+  bool input_left_ = false;                     // the last read stopped at its bound
+  std::map<std::int64_t, int> terminal_pairs_;  // terminal fg * 2^24 + bg -> pair
 };

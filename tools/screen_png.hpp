@@ -15,3 +15,9 @@ constexpr int screen_png_height = 800;
 // Writes the screen, with its cursor where it is shown, as a PNG file;
 // false, and error says why, when the font or the file fails.
 bool write_screen_png(const TextScreen& screen, const std::string& file, std::string& error);
+
+// Writes the 360 x 400 picture itself, unscaled, as a binary PPM file (P6),
+// with the cursor lit where it is shown when cursor_lit, else dark; false,
+// and error says why, when the font or the file fails.
+bool write_screen_ppm(const TextScreen& screen, bool cursor_lit, const std::string& file,
+                      std::string& error);

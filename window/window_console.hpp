@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "console/console_core.hpp"
+#include "console/stderr_log.hpp"
 #include "console/stop_signals.hpp"
 #include "console/text_screen.hpp"
 #include "picture/glyph_font.hpp"
 #include "picture/renderer.hpp"
 #include "sound/speaker.hpp"
-#include "sound/stderr_log.hpp"
 #include "window/key_table.hpp"
 
 struct SDL_Window;

@@ -466,7 +466,7 @@ def group_wm_iconify(game, shots):
     # after a restore it is the same to the pixel.
     game.key("i")
     game.wait_for("the instructions", lambda im: not w.is_menu(im) and
-                  w.cell_colours(im, 1, 1) != {w.BLACK})
+                  w.cell_colors(im, 1, 1) != {w.BLACK})
     before = wait_until("the instructions standing still", lambda: (
         lambda a, b: a if a.data == b.data else None)(game.capture(), game.capture()))
     for _ in minimise_and_restore(game):

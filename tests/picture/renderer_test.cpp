@@ -46,7 +46,7 @@ std::uint32_t expected_pixel(const GlyphFont& font, const TextScreen& screen, in
   return font.pixel(cell.ch, x % 9, y % 16) ? pc_colors[cell.fg] : pc_colors[cell.bg];
 }
 
-TEST_F(Rendering, EveryCellIsItsGlyphInItsTwoColours) {
+TEST_F(Rendering, EveryCellIsItsGlyphInItsTwoColors) {
   const TextScreen screen = known_screen();
   PixelImage picture = blank_picture();
   ASSERT_EQ(picture.width, 360);
@@ -75,7 +75,7 @@ TEST_F(Rendering, ACellFillsItsOwnNineBySixteenPixelsAndNoOthers) {
   EXPECT_TRUE(picture.pixels == before.pixels);
 }
 
-TEST_F(Rendering, ColoursAreThePcsSixteen) {
+TEST_F(Rendering, ColorsAreThePcsSixteen) {
   PixelImage picture = blank_picture();
   for (int color = 0; color < 16; ++color) {
     render_cell(picture, font(), 1, color + 1, Cell{219, static_cast<std::uint8_t>(color), 0});

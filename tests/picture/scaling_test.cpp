@@ -166,7 +166,7 @@ TEST_F(GlyphScaling, EveryGlyphKeepsItsInkWhereverItStands) {
 }
 
 // A screen of many colours, side by side and above each other.
-TextScreen colourful_screen() {
+TextScreen colorful_screen() {
   TextScreen screen;
   for (int row = 1; row <= screen_rows; ++row) {
     for (int col = 1; col <= screen_columns; ++col) {
@@ -184,7 +184,7 @@ TextScreen colourful_screen() {
 // nothing outside what it covers.
 TEST_F(GlyphScaling, ACellDrawnAloneGetsThePixelsOfTheWholePictureScaled) {
   PixelImage picture = blank_picture();
-  render_screen(picture, font(), colourful_screen(), false);
+  render_screen(picture, font(), colorful_screen(), false);
   constexpr std::uint32_t untouched = 0x12345678;
   for (const PixelRect view :
        {PixelRect{0, 0, 1067, 800}, PixelRect{0, 0, 1080, 800}, PixelRect{171, 0, 1024, 768},

@@ -75,14 +75,14 @@ std::uint32_t cell_centre(const PixelImage& p, int row, int col) {
 }
 
 // Every colour of cell (row, col) of a picture of the screen.
-std::set<std::uint32_t> cell_colours(const PixelImage& p, int row, int col) {
-  std::set<std::uint32_t> colours;
+std::set<std::uint32_t> cell_colors(const PixelImage& p, int row, int col) {
+  std::set<std::uint32_t> colors;
   for (int y = 0; y < cell_height; ++y) {
     for (int x = 0; x < cell_width; ++x) {
-      colours.insert(p.at((col - 1) * cell_width + x, (row - 1) * cell_height + y));
+      colors.insert(p.at((col - 1) * cell_width + x, (row - 1) * cell_height + y));
     }
   }
-  return colours;
+  return colors;
 }
 
 // The same place in the window's pixels, through the 4:3 fit.
@@ -115,7 +115,7 @@ struct Step {
   std::function<void()> act;
 };
 
-TEST_F(WindowConsoleTest, AWholeRunFromTheTitleToTheHandOverDrawsTheMenuInItsColours) {
+TEST_F(WindowConsoleTest, AWholeRunFromTheTitleToTheHandOverDrawsTheMenuInItsColors) {
   std::vector<Step> steps;
   std::size_t next = 0;
   std::string handed_over;
@@ -123,7 +123,7 @@ TEST_F(WindowConsoleTest, AWholeRunFromTheTitleToTheHandOverDrawsTheMenuInItsCol
   options.mute = true;
   options.start_program = [&](const std::string& name) { handed_over = name; };
   WindowConsole* console = nullptr;
-  std::vector<std::uint32_t> menu_colours;
+  std::vector<std::uint32_t> menu_colors;
   std::vector<std::set<std::uint32_t>> menu_cells;
   options.on_empty_poll = [&] {
     if (next < steps.size() && steps[next].when(console->screen())) steps[next++].act();
@@ -144,9 +144,9 @@ TEST_F(WindowConsoleTest, AWholeRunFromTheTitleToTheHandOverDrawsTheMenuInItsCol
        [&] {
          const PixelImage& p = con.picture();
          const PixelImage w = con.window_pixels();
-         menu_cells = {cell_colours(p, 16, 13), cell_colours(p, 5, 12), cell_colours(p, 12, 17)};
-         menu_colours = {cell_centre(p, 8, 12), window_cell_centre(w, 8, 12),
-                         window_cell_centre(w, 19, 27), cell_centre(p, 19, 27), w.at(0, 0)};
+         menu_cells = {cell_colors(p, 16, 13), cell_colors(p, 5, 12), cell_colors(p, 12, 17)};
+         menu_colors = {cell_centre(p, 8, 12), window_cell_centre(w, 8, 12),
+                        window_cell_centre(w, 19, 27), cell_centre(p, 19, 27), w.at(0, 0)};
          type(SDLK_q, "q");
        }});
   steps.push_back({[](const TextScreen& s) {
@@ -165,7 +165,7 @@ TEST_F(WindowConsoleTest, AWholeRunFromTheTitleToTheHandOverDrawsTheMenuInItsCol
   EXPECT_EQ(handed_over, "RETURN");
   // The key boxes are white on red, the title light green and the items
   // light cyan on black; the lit cursor is a block in 10 on 0.
-  EXPECT_EQ(menu_colours, (std::vector<std::uint32_t>{red, red, light_green, light_green, black}));
+  EXPECT_EQ(menu_colors, (std::vector<std::uint32_t>{red, red, light_green, light_green, black}));
   EXPECT_EQ(menu_cells, (std::vector<std::set<std::uint32_t>>{
                             {red, white}, {black, light_green}, {black, light_cyan}}));
 }
