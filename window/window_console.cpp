@@ -202,7 +202,7 @@ bool WindowConsole::start_video(std::string& reason) {
   // On X, a TrueColor visual: the one SDL would take first on a 16-bit
   // server is DirectColor, and its colour map bends the palette.
   if (named_in_environment("DISPLAY") && !named_in_environment("SDL_VIDEO_X11_VISUALID")) {
-    const std::string visual = x11_true_colour_visual();
+    const std::string visual = x11_true_color_visual();
     // SDL reads this from the environment only; no other thread runs yet.
     if (!visual.empty()) setenv("SDL_VIDEO_X11_VISUALID", visual.c_str(), 0);
   }

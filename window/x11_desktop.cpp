@@ -42,7 +42,7 @@ void change_state(Display* display, Window xwindow, long action, Atom state) {
 
 }  // namespace
 
-std::string x11_true_colour_visual() {
+std::string x11_true_color_visual() {
   Display* display = XOpenDisplay(nullptr);
   if (display == nullptr) return "";
   const int screen = DefaultScreen(display);
@@ -103,7 +103,7 @@ void x11_let_manager_place(SDL_Window* window) {
 
 #else
 
-std::string x11_true_colour_visual() { return ""; }
+std::string x11_true_color_visual() { return ""; }
 bool x11_is_full_screen(SDL_Window* /*window*/) { return false; }
 void x11_leave_full_screen(SDL_Window* /*window*/) {}
 void x11_let_manager_place(SDL_Window* /*window*/) {}

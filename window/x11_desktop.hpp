@@ -12,7 +12,7 @@ struct SDL_Window;
 // SDL_VIDEO_X11_VISUALID takes it; "" when there is none, or no X display.
 // SDL would take a DirectColor visual first, whose colour map bends the
 // palette on a 16-bit server (black as 080008).
-std::string x11_true_colour_visual();
+std::string x11_true_color_visual();
 // Whether the window manager shows the window full screen now, whoever
 // asked for it (SDL knows only of its own requests).
 bool x11_is_full_screen(SDL_Window* window);

@@ -122,7 +122,7 @@ class Crop:
             return w.BLACK
         return self.image.at(self.x + x, self.y + y)
 
-    def colours(self, step=1):
+    def colors(self, step=1):
         return {self.at(x, y) for y in range(0, self.height, step)
                 for x in range(0, self.width, step)}
 
@@ -234,13 +234,13 @@ def group_wayland(compositor, game_path, shots):
         check((image.width, image.height) == (1080, 800), "output %dx%d" % (
             image.width, image.height))
         w.menu_checks(image)
-        check(not image.colours() - set(w.PALETTE), "blends at 1080 x 800")
+        check(not image.colors() - set(w.PALETTE), "blends at 1080 x 800")
         if shots:
             w.save_png(image, os.path.join(shots, "wayland_menu.png"))
         game.key("p")
         board = game.wait_for("the level 1 board", w.is_level1_board)
         game.key("a")
-        typed = game.wait_for("the letter in its slot", lambda im: w.cell_colours(im, 8, 13) ==
+        typed = game.wait_for("the letter in its slot", lambda im: w.cell_colors(im, 8, 13) ==
                               {w.BLACK, w.LIGHT_BLUE})
         check(w.glyph_mask(typed, 8, 13, w.LIGHT_BLUE) == w.glyph_mask(typed, 4, 18, w.LIGHT_CYAN),
               "the typed letter is not an A")
@@ -248,11 +248,11 @@ def group_wayland(compositor, game_path, shots):
             w.save_png(typed, os.path.join(shots, "wayland_game.png"))
         game.wait_for("the cursor on the next slot", lambda im: w.lit(im, 8, 15))
         game.key("Escape")
-        game.wait_for("the end of the game", lambda im: w.cell_colours(im, 18, 9) == {w.BLACK})
+        game.wait_for("the end of the game", lambda im: w.cell_colors(im, 18, 9) == {w.BLACK})
         w.settle_menu(game, w.back_to_menu(game))
-        w.press_until(game, "q", "the final score", lambda im: w.cell_colours(im, 1, 1) == {w.BLUE},
+        w.press_until(game, "q", "the final score", lambda im: w.cell_colors(im, 1, 1) == {w.BLUE},
                       lambda im: w.is_menu(im) and w.lit(im, 19, 27))
-        game.wait_for("the final score waiting", lambda im: w.cell_colours(im, 22, 13) ==
+        game.wait_for("the final score waiting", lambda im: w.cell_colors(im, 22, 13) ==
                       {w.BROWN})
         game.key("space")
         status = game.wait_exit()
@@ -476,9 +476,9 @@ def group_wm_iconify(game, shots):
         w.save_png(after, os.path.join(shots, "desktop_restored.png"))
 
 
-def quantised(colour):
+def quantised(color):
     """A palette colour as a 16-bit TrueColor pixel (5, 6 and 5 bits)."""
-    r, g, b = colour >> 16, (colour >> 8) & 0xFF, colour & 0xFF
+    r, g, b = color >> 16, (color >> 8) & 0xFF, color & 0xFF
     return (r >> 3) << 11 | (g >> 2) << 5 | b >> 3
 
 
@@ -500,7 +500,7 @@ def raw_pixels16(game):
                             for x in range(width)] for y in range(height)]
 
 
-def group_colours16(game_path, shots):
+def group_colors16(game_path, shots):
     """On a 16-bit X server the window takes a TrueColor visual, and every
     pixel is one of the 16 colours as exactly as 16 bits hold them."""
     display = w.Display("%dx%dx16" % (SCREEN_W, SCREEN_H))
@@ -614,7 +614,7 @@ WM_GROUPS = {"WmClose": group_wm_close, "WmMaximise": group_wm_maximise,
              "WmFullScreen": group_wm_full_screen, "WmMinimumSize": group_wm_minimum_size,
              "WmIconify": group_wm_iconify, "WmF11": group_wm_f11, "WmF11Held": group_wm_f11_held,
              "WmTwoWindows": group_wm_two_windows}
-PLAIN_GROUPS = {"Unreachable": group_unreachable, "Colours16": group_colours16,
+PLAIN_GROUPS = {"Unreachable": group_unreachable, "Colors16": group_colors16,
                 "FailureBox": group_failure_box}
 WAYLAND_GROUPS = {"Wayland": group_wayland}
 TOOLS = {"wm": ("Xvfb", "openbox", "wmctrl", "xdotool", "xwd", "xwininfo", "xprop"),
