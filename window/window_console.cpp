@@ -170,7 +170,11 @@ bool WindowConsole::open_window(std::string& reason) {
   // open exactly over the first.
   x11_let_manager_place(window_);
   SDL_ShowWindow(window_);
-  if (!open_drawing(reason)) return false;
+  const bool drawing = open_drawing(reason);
+  // Read by now; the program a hand-over starts must not inherit them.
+  for (const std::string& name : set_for_sdl_) unsetenv(name.c_str());
+  set_for_sdl_.clear();
+  if (!drawing) return false;
   dirty_.fill({1, screen_columns});
 
   // The mouse means nothing to the game; its events would only wake it.
@@ -193,18 +197,25 @@ bool WindowConsole::open_window(std::string& reason) {
   return true;
 }
 
+void WindowConsole::set_for_sdl(const std::string& name, const std::string& value) {
+  // No other thread runs yet; the player's own setting stands.
+  if (std::getenv(name.c_str()) != nullptr) return;
+  setenv(name.c_str(), value.c_str(), 0);
+  set_for_sdl_.push_back(name);
+}
+
 bool WindowConsole::start_video(std::string& reason) {
   // Where the window is drawn through OpenGL (Wayland) and the processor
   // rasterises it (Mesa's llvmpipe), it does so in the calling thread: a
   // pool of a rasteriser thread a core would only wake to copy one texture.
   // Mesa reads this once, as the display's driver loads.
-  setenv("LP_NUM_THREADS", "0", 0);
+  set_for_sdl("LP_NUM_THREADS", "0");
   // On X, a TrueColor visual: the one SDL would take first on a 16-bit
   // server is DirectColor, and its colour map bends the palette.
   if (named_in_environment("DISPLAY") && !named_in_environment("SDL_VIDEO_X11_VISUALID")) {
     const std::string visual = x11_true_color_visual();
-    // SDL reads this from the environment only; no other thread runs yet.
-    if (!visual.empty()) setenv("SDL_VIDEO_X11_VISUALID", visual.c_str(), 0);
+    // SDL reads this from the environment only.
+    if (!visual.empty()) set_for_sdl("SDL_VIDEO_X11_VISUALID", visual);
   }
   // Only the video: a joystick or sensor subsystem makes SDL poll all the time.
   if (named_in_environment("SDL_VIDEODRIVER")) {

@@ -80,6 +80,10 @@ class WindowConsole final : public ConsoleCore {
   // Wayland; false (with reason: what was tried and why it failed) when
   // there is none.
   bool start_video(std::string& reason);
+  // Sets an environment variable that SDL or a library under it reads as
+  // the video starts, where the player has not set it, to be unset once it
+  // has been read.
+  void set_for_sdl(const std::string& name, const std::string& value);
   // Finds how the window is drawn: into its own framebuffer (X), else
   // through a renderer (Wayland); false (with reason) when neither works.
   bool open_drawing(std::string& reason);
@@ -152,6 +156,8 @@ class WindowConsole final : public ConsoleCore {
   SDL_Surface* frame_ = nullptr;
   SDL_Texture* texture_ = nullptr;
   std::unique_ptr<WaylandPresenter> presenter_;
+  // The environment variables set for SDL, to be unset.
+  std::vector<std::string> set_for_sdl_;
   PictureScaler scaler_;
   // Where the window's pixels are not of the picture's own format, a
   // scaled row goes through here on its way.

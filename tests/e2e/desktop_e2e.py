@@ -238,7 +238,8 @@ def group_wayland(compositor, game_path, shots):
         if shots:
             w.save_png(image, os.path.join(shots, "wayland_menu.png"))
         game.key("p")
-        board = game.wait_for("the level 1 board", w.is_level1_board)
+        game.wait_for("the level 1 board waiting", lambda im: w.is_level1_board(im) and
+                      w.lit(im, 8, 13))
         game.key("a")
         typed = game.wait_for("the letter in its slot", lambda im: w.cell_colors(im, 8, 13) ==
                               {w.BLACK, w.LIGHT_BLUE})
@@ -258,7 +259,6 @@ def group_wayland(compositor, game_path, shots):
         status = game.wait_exit()
         check(status == 0, "the game ended with %s" % status)
         check(os.path.exists(game.marker), "RETURN was not started")
-        del board
     finally:
         game.close()
 
