@@ -219,7 +219,9 @@ class Game:
         self.display.run("xdotool", "windowfocus", "--sync", self.window)
 
     def find_window(self):
-        deadline = time.time() + TIMEOUT
+        # Generous: with no session bus, SDL's input method look-up starts
+        # one through dbus-launch, which a busy machine makes slow.
+        deadline = time.time() + 3 * TIMEOUT
         while time.time() < deadline:
             if self.proc.poll() is not None:
                 raise Failure("the game ended at start: %s" % self.stderr())
