@@ -198,14 +198,14 @@ class WaylandGame(w.Game):
     """The game as a client of the compositor, typed to through weston's
     window on the X server."""
 
-    def __init__(self, compositor, game):
+    def __init__(self, compositor, game, env=None):
         self.display = compositor
         self.bin_dir = tempfile.mkdtemp(prefix="vt-wayland-e2e-")
         self.marker = os.path.join(self.bin_dir, "returned")
         with open(os.path.join(self.bin_dir, "RETURN"), "w") as f:
             f.write("#!/bin/sh\necho RETURN > '%s'\n" % self.marker)
         os.chmod(os.path.join(self.bin_dir, "RETURN"), 0o755)
-        env = dict(compositor.env)
+        env = dict(env if env is not None else compositor.env)
         env["PATH"] = self.bin_dir + ":" + env.get("PATH", "/usr/bin:/bin")
         env["SDL_AUDIODRIVER"] = "dummy"
         env["XDG_STATE_HOME"] = self.bin_dir
@@ -259,6 +259,21 @@ def group_wayland(compositor, game_path, shots):
         status = game.wait_exit()
         check(status == 0, "the game ended with %s" % status)
         check(os.path.exists(game.marker), "RETURN was not started")
+    finally:
+        game.close()
+
+
+def group_both_displays(compositor, game_path, shots):
+    """With both an X display and a Wayland one named, and no driver chosen,
+    the window opens on X."""
+    env = dict(compositor.env, DISPLAY=compositor.xvfb.name, SDL_AUDIODRIVER="dummy")
+    env.pop("SDL_VIDEODRIVER", None)
+    game = WaylandGame(compositor, game_path, env=env)
+    try:
+        window = wait_until("the window on the X display", lambda: re.search(
+            r'(0x[0-9a-f]+) "VEXILAR TIRVEN": .*?1080x800', compositor.run(
+                "xwininfo", "-root", "-tree").stdout), seconds=3 * w.TIMEOUT)
+        print("opened on X as window %s" % window.group(1))
     finally:
         game.close()
 
@@ -616,7 +631,7 @@ WM_GROUPS = {"WmClose": group_wm_close, "WmMaximise": group_wm_maximise,
              "WmTwoWindows": group_wm_two_windows}
 PLAIN_GROUPS = {"Unreachable": group_unreachable, "Colors16": group_colors16,
                 "FailureBox": group_failure_box}
-WAYLAND_GROUPS = {"Wayland": group_wayland}
+WAYLAND_GROUPS = {"Wayland": group_wayland, "BothDisplays": group_both_displays}
 TOOLS = {"wm": ("Xvfb", "openbox", "wmctrl", "xdotool", "xwd", "xwininfo", "xprop"),
          "wayland": ("Xvfb", "weston", "xdotool", "xwd", "xwininfo")}
 
