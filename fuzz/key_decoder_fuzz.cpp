@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/utf8.hpp"
 #include "terminal/key_decoder.hpp"
 
 namespace {
@@ -45,6 +46,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   decoder.finish();
   while (decoder.has_key()) check(decoder.take_key());
   if (decoder.inside_sequence()) std::abort();
+
+  // UTF-8 by the strict rule: no surrogate and nothing above U+10FFFF comes
+  // out, and bytes read without a broken character are written back as they were.
+  const std::u32string characters = utf8_characters(bytes);
+  if (characters.size() > size) std::abort();
+  std::string written;
+  bool broken = false;
+  for (const char32_t ch : characters) {
+    if ((ch >= 0xD800 && ch <= 0xDFFF) || ch > 0x10FFFF) std::abort();
+    broken = broken || ch == replacement_character;
+    append_utf8(written, ch);
+  }
+  if (!broken && written != bytes) std::abort();
 
   // Characters and key codes as the terminal library sorts them out.
   KeyDecoder sorted;

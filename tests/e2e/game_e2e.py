@@ -20,6 +20,11 @@ import time
 import unittest
 
 import tmux_pane
+from board_geometry import (LABEL_COLUMN, board_column, board_last_column, clue_column,
+                            code_length, first_label_row, guess_label_column, guess_row,
+                            guesses_allowed, header_row, hint_row, last_letter, letter_count,
+                            level_color, range_label_row, results_label_column,
+                            skill_label_row, slot_column, title_row, top_bar_row)
 from tmux_pane import PALETTE_256, WAIT_SECONDS
 
 GAME = ""
@@ -77,7 +82,7 @@ LEVEL_NAMES = {1: " ONE      ", 2: " TWO      ", 3: " THREE    ", 4: " FOUR     
 END_MESSAGES = ("YOU GOT IT!!", "SORRY, IT WAS: ", "THE ANSWER WAS: ")
 
 
-def colour(pc):
+def color(pc):
     return PALETTE_256[pc]
 
 
@@ -87,14 +92,6 @@ def clues(code, guess):
     exact = sum(1 for g, c in zip(guess, code) if g == c)
     elsewhere = sum(1 for c in set(code) if c in guess) - exact
     return exact, elsewhere
-
-
-def slot_column(level, slot):
-    return 15 - 2 * level + 2 * slot
-
-
-def guess_row(level, number):
-    return 8 - level + number
 
 
 def game_text_shown(pane):
@@ -142,7 +139,7 @@ class Game(tmux_pane.Pane):
         self.wait_menu()
 
     def board_shown(self, level):
-        return self.text_at(level + 20, 8, 26) == "Press <ESC> if you give up"
+        return self.text_at(hint_row(level), 8, 26) == "Press <ESC> if you give up"
 
     def wait_entry(self, level, number, slot=0):
         """Waits for guess entry on guess row `number`, the cursor on `slot`."""
@@ -152,7 +149,7 @@ class Game(tmux_pane.Pane):
         self.wait_key_wait()
 
     def end_message(self, level):
-        text = self.text_at(level + 17, 10, 22).rstrip()
+        text = self.text_at(skill_label_row(level), 10, 22).rstrip()
         return text if text.startswith(END_MESSAGES) else None
 
     def type_letters(self, level, number, letters, first_slot=0):
@@ -161,7 +158,7 @@ class Game(tmux_pane.Pane):
         row = guess_row(level, number)
         slot = first_slot
         for letter in letters:
-            typed, slot = slot_column(level, slot), (slot + 1) % (level + 2)
+            typed, slot = slot_column(level, slot), (slot + 1) % code_length(level)
             self.send(letter)
             self.wait(lambda: self.text_at(row, typed, 1) == letter.upper()
                       and self.cursor_at(row, slot_column(level, slot)),
@@ -173,7 +170,7 @@ class Game(tmux_pane.Pane):
         end message when the game ended with it, else None."""
         self.type_letters(level, number, letters)
         self.send("Enter")
-        if number == 2 * level + 6:
+        if number == guesses_allowed(level):
             return self.wait_end(level)
         self.wait(lambda: self.end_message(level)
                   or self.cursor_at(guess_row(level, number + 1), slot_column(level, 0)),
@@ -186,7 +183,8 @@ class Game(tmux_pane.Pane):
 
     def wait_end(self, level):
         message = self.wait(lambda: self.end_message(level), "the end message")
-        self.wait(lambda: self.text_at(level + 18, 10, 13) == "(HIT ANY KEY)", "the key line")
+        self.wait(lambda: self.text_at(range_label_row(level), 10, 13) == "(HIT ANY KEY)",
+                  "the key line")
         # The low tone is silence without an audio device: the wait for a key
         # starts after it.
         self.wait_key_wait(fallback_quiet=1.4)
@@ -196,13 +194,13 @@ class Game(tmux_pane.Pane):
         """The clue string shown on guess row `number`, and its cells."""
         cells = cells or self.cells()
         row = guess_row(level, number)
-        shown = [self.cell(cells, row, 25 + i) for i in range(2 * (level + 2))]
+        shown = [self.cell(cells, row, clue_column(0) + i) for i in range(2 * code_length(level))]
         return "".join(c.ch for c in shown), shown
 
     def guess_shown(self, level, number, lines=None):
         row = guess_row(level, number)
         return "".join(self.text_at(row, slot_column(level, p), 1, lines)
-                       for p in range(level + 2))
+                       for p in range(code_length(level)))
 
 
 class GameTest(tmux_pane.PaneTest):
@@ -218,7 +216,7 @@ class GameTest(tmux_pane.PaneTest):
 
     def assert_cell(self, pane, cells, row, col, ch, fg, bg):
         cell = pane.cell(cells, row, col)
-        self.assertEqual((cell.ch, cell.fg, cell.bg), (ch, colour(fg), colour(bg)),
+        self.assertEqual((cell.ch, cell.fg, cell.bg), (ch, color(fg), color(bg)),
                          "row %d, column %d" % (row, col))
 
     def assert_menu(self, pane):
@@ -235,7 +233,7 @@ class GameTest(tmux_pane.PaneTest):
             self.assert_cell(pane, cells, row - 1, 13, "_", 4, 0)
             for col in (12, 13, 14):  # the key box: white on red
                 self.assertEqual((pane.cell(cells, row, col).fg, pane.cell(cells, row, col).bg),
-                                 (colour(15), colour(4)))
+                                 (color(15), color(4)))
             self.assert_cell(pane, cells, row, 17, item[0], 11, 0)
         self.assertEqual(pane.text_at(18, 6, 30, lines), "=" * 30)
         self.assert_cell(pane, cells, 19, 15, "S", 10, 0)
@@ -247,31 +245,35 @@ class GameTest(tmux_pane.PaneTest):
         """The play board of a skill level, as its geometry gives it."""
         lines = pane.lines()
         cells = pane.cells()
-        left, right = 10 - 2 * level, 31 + 2 * level
-        self.assertEqual(pane.text_at(5 - level, 8, 26, lines), "V-E-X-I-L-A-R  T-I-R-V-E-N")
-        self.assert_cell(pane, cells, 5 - level, 8, "V", 11, 1)
-        bar = [pane.cell(cells, 6 - level, c) for c in range(left, right + 1)]
-        self.assertTrue(all((c.ch, c.bg) == (" ", colour(7)) for c in bar))
-        self.assertEqual(pane.text_at(7 - level, 14 - level, 5, lines), "GUESS")
-        self.assertEqual(pane.text_at(7 - level, 23 + level, 7, lines), "RESULTS")
-        for number in range(1, 2 * level + 7):
+        left, right = board_column(level), board_last_column(level)
+        title = title_row(level)
+        self.assertEqual(pane.text_at(title, 8, 26, lines), "V-E-X-I-L-A-R  T-I-R-V-E-N")
+        self.assert_cell(pane, cells, title, 8, "V", 11, 1)
+        bar = [pane.cell(cells, top_bar_row(level), c) for c in range(left, right + 1)]
+        self.assertTrue(all((c.ch, c.bg) == (" ", color(7)) for c in bar))
+        header = header_row(level)
+        self.assertEqual(pane.text_at(header, guess_label_column(level), 5, lines), "GUESS")
+        self.assertEqual(pane.text_at(header, results_label_column(level), 7, lines), "RESULTS")
+        allowed = guesses_allowed(level)
+        for number in range(1, allowed + 1):
             row = guess_row(level, number)
             self.assertEqual(pane.text_at(row, left + 1, 2, lines), "%2d" % number)
             self.assertEqual(pane.text_at(row, 21, 2, lines), "%2d" % number)
-            self.assertEqual(pane.guess_shown(level, number, lines), MARK * (level + 2))
+            self.assertEqual(pane.guess_shown(level, number, lines), MARK * code_length(level))
             self.assertEqual(pane.clue_row(level, number, cells)[0],
-                             (MARK + " ") * (level + 2))
+                             (MARK + " ") * code_length(level))
             self.assert_cell(pane, cells, row, slot_column(level, 0), MARK, 7, 0)
             self.assert_cell(pane, cells, row, left, " ", 0, 7)
             self.assert_cell(pane, cells, row, right, " ", 0, 7)
-        for row in (8 - level, level + 15):  # the spacer rows
+        for row in (guess_row(level, 0), guess_row(level, allowed + 1)):  # the spacer rows
             self.assertEqual(pane.text_at(row, left, right - left + 1, lines).strip(), "")
-        self.assertEqual(pane.text_at(level + 17, 9, 24, lines),
+        skill_row = skill_label_row(level)
+        self.assertEqual(pane.text_at(skill_row, LABEL_COLUMN, 24, lines),
                          "SKILL LEVEL..." + LEVEL_NAMES[level])
-        self.assertEqual(pane.text_at(level + 18, 9, 24, lines),
-                         "LETTER RANGE.. A THRU %s " % chr(2 * level + 72))
-        self.assert_cell(pane, cells, level + 17, 24, LEVEL_NAMES[level][1], level + 8, 0)
-        self.assert_cell(pane, cells, level + 17, 9, "S", 0, 7)
+        self.assertEqual(pane.text_at(range_label_row(level), LABEL_COLUMN, 24, lines),
+                         "LETTER RANGE.. A THRU %s " % last_letter(level))
+        self.assert_cell(pane, cells, skill_row, 24, LEVEL_NAMES[level][1], level_color(level), 0)
+        self.assert_cell(pane, cells, skill_row, LABEL_COLUMN, "S", 0, 7)
         # Outside the board the screen is red, column 1 and column 40 empty.
         for row in range(1, 26):
             self.assert_cell(pane, cells, row, 1, " ", 11, 4)
@@ -284,12 +286,12 @@ class GameTest(tmux_pane.PaneTest):
         for number, guess in enumerate(rows, 1):
             text, shown = pane.clue_row(level, number, cells)
             exact, elsewhere = text.count("C"), text.count("R")
-            self.assertEqual(text, ("C " * exact + "R " * elsewhere).ljust(2 * (level + 2)),
+            self.assertEqual(text, ("C " * exact + "R " * elsewhere).ljust(2 * code_length(level)),
                              "clues of guess %d" % number)
             for cell in shown:
                 if cell.ch != " ":
                     self.assertEqual((cell.fg, cell.bg),
-                                     (colour(10 if cell.ch == "C" else 12), colour(0)))
+                                     (color(10 if cell.ch == "C" else 12), color(0)))
             if code:
                 self.assertEqual((exact, elsewhere), clues(code, guess),
                                  "guess %d, %s against %s" % (number, guess, code))
@@ -297,10 +299,10 @@ class GameTest(tmux_pane.PaneTest):
     def play_to_win(self, pane, level):
         """Plays one game by the clues: every guess agrees with all clues so
         far. Returns (won, guesses and their clues)."""
-        letters = "ABCDEFGHIJKLMNOP"[:2 * level + 8]
-        candidates = ["".join(p) for p in itertools.permutations(letters, level + 2)]
+        letters = "ABCDEFGHIJKLMNOP"[:letter_count(level)]
+        candidates = ["".join(p) for p in itertools.permutations(letters, code_length(level))]
         played = []
-        for number in range(1, 2 * level + 7):
+        for number in range(1, guesses_allowed(level) + 1):
             guess = candidates[0]
             message = pane.enter_guess(level, number, guess)
             text = pane.clue_row(level, number)[0]
@@ -317,14 +319,14 @@ class GameTest(tmux_pane.PaneTest):
         won in column 29; the totals only in the final form."""
         lines = pane.lines()
         cells = pane.cells()
-        title_row, first = (3, 9) if final else (5, 11)
+        heading_row, first = (3, 9) if final else (5, 11)
         title = " FINAL SCORE " if final else " CURRENT SCORE "
-        self.assertEqual(pane.text_at(title_row, 13 if final else 12, len(title), lines), title)
-        self.assert_cell(pane, cells, title_row, 14 if final else 13, title[1], 0, 6)
+        self.assertEqual(pane.text_at(heading_row, 13 if final else 12, len(title), lines), title)
+        self.assert_cell(pane, cells, heading_row, 14 if final else 13, title[1], 0, 6)
         for q in range(1, 5):
             expected = " %d %9s%9s" % (q, " %d" % played[q], " %d" % won[q])
             self.assertEqual(pane.text_at(first + 2 * (q - 1), 9, 21, lines), expected)
-            self.assertEqual(pane.cell(cells, first + 2 * (q - 1), 20).fg, colour(11))
+            self.assertEqual(pane.cell(cells, first + 2 * (q - 1), 20).fg, color(11))
         if final:
             self.assertEqual(pane.text_at(17, 7, 25, lines), "-" * 25)
             self.assertEqual(pane.text_at(18, 7, 23, lines), "TOTALS:%7s%9s"
@@ -421,7 +423,7 @@ class Session(GameTest):
         # The abandoned guess keeps its letter and gets no clues.
         self.assertEqual(pane.guess_shown(1, 4), "E" + MARK * 2)
         self.assertEqual(pane.clue_row(1, 4)[0], (MARK + " ") * 3)
-        self.assertEqual(pane.text_at(16 + 1, 9, 24), "_" * 24)
+        self.assertEqual(pane.text_at(first_label_row(1), LABEL_COLUMN, 24), "_" * 24)
         played[1] += 1
         self.assertEqual(pane.bells(), bells)  # the low tone rings no bell
         pane.send("m")
@@ -447,7 +449,7 @@ class Session(GameTest):
         cells = pane.cells()
         for level in range(1, 5):
             self.assert_cell(pane, cells, 5 * level - 1, 12, " ", 15, level)
-            self.assert_cell(pane, cells, 5 * level, 16, "#", level + 8, 0)
+            self.assert_cell(pane, cells, 5 * level, 16, "#", level_color(level), 0)
         pane.send("Down")
         pane.wait(lambda: pointer(2) and not pointer(1), "the pointer at level 2")
         pane.wait_key_wait()
@@ -556,7 +558,7 @@ class Levels(GameTest):
             pane.send("Escape")
             message = pane.wait_end(level)
             self.assertTrue(message.startswith("THE ANSWER WAS: "), message)
-            self.assertEqual(len(message), 16 + level + 2)
+            self.assertEqual(len(message), 16 + code_length(level))
             pane.send("x")
             pane.wait_menu()
         self.assertEqual(pane.bells(), 0)
@@ -714,8 +716,8 @@ class Resize(GameTest):
         self.assert_clues_shown(pane, 1, ["ABC"])
         # 24 rows are enough: the board is all there but row 25.
         pane.resize(80, 24)
-        pane.wait(lambda: pane.text_at(21, 8, 26) == "Press <ESC> if you give up"
-                  and pane.guess_shown(1, 1) == "ABC", "the board on 24 rows")
+        pane.wait(lambda: pane.board_shown(1) and pane.guess_shown(1, 1) == "ABC",
+                  "the board on 24 rows")
         pane.type_letters(1, 2, "D")
         pane.send("C-c")
         self.assertEqual(pane.wait_ended(), 128 + signal.SIGINT)
