@@ -51,10 +51,19 @@ class Typist:
         self.output = bytearray()
         self.lock = threading.Lock()
         self.mark = None  # where the answer to the last key typed begins
+        self.ready = threading.Event()
         threading.Thread(target=self.read, daemon=True).start()
+        # Attaching takes its time on a busy machine, and output from before
+        # it is never seen: the first key waits until the client answers.
+        self.client.stdin.write(b"display-message -p vt-typist-ready\n")
+        self.client.stdin.flush()
+        if not self.ready.wait(WAIT_SECONDS):
+            raise AssertionError("the tmux control client never attached")
 
     def read(self):
         for line in self.client.stdout:
+            if line.startswith(b"vt-typist-ready"):
+                self.ready.set()
             if line.startswith(b"%output "):
                 data = line.rstrip(b"\n").split(b" ", 2)[2]
                 data = re.sub(rb"\\([0-7]{3})", lambda m: bytes([int(m.group(1), 8)]), data)
