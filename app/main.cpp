@@ -87,7 +87,12 @@ int main(int argc, char** argv) {
   }
   std::string reason;
   const std::unique_ptr<Console> con = open_console(edition, line.mute, reason);
-  if (!con) return complain(reason);
+  if (!con) {
+#ifdef VT_HAVE_WINDOW
+    if (edition == Edition::window) show_failure_box(std::string(program_name) + ": " + reason);
+#endif
+    return complain(reason);
+  }
   run_program(*con);
   return 0;
 }

@@ -332,7 +332,7 @@ def main():
     section = (
         "## Window edition\n\n"
         "Command: `python3 bench/window_bench.py %s` (bench/window_probe.cpp: Xlib, XTest "
-        "and XDamage), Xvfb 1280x1024x24, window 1067 x 800, on %s\n\n%s\n\n%s" % (
+        "and XDamage), Xvfb 1280x1024x24, window 1080 x 800, on %s\n\n%s\n\n%s" % (
             os.path.relpath(args.game), time.strftime("%Y-%m-%d"), table(figures), NOTES))
     print(section)
     text = open(args.out).read() if os.path.exists(args.out) else ""

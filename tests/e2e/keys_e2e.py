@@ -24,8 +24,9 @@ from board_geometry import code_length, guess_row, slot_column
 from game_e2e import HELP_LINES, MARK, GameTest, reach
 from tmux_pane import WAIT_SECONDS
 
-# A key that counts shows on the screen well within this; a lost one never does.
-LANDS_SECONDS = 2
+# A key that counts shows on the screen within this, however loaded the
+# machine; a lost one never does.
+LANDS_SECONDS = WAIT_SECONDS
 # The most wake-ups a second of a screen at rest.
 WAKE_UPS_AT_REST = 2
 BLANK_LINE = " " * 39
@@ -50,10 +51,19 @@ class Typist:
         self.output = bytearray()
         self.lock = threading.Lock()
         self.mark = None  # where the answer to the last key typed begins
+        self.ready = threading.Event()
         threading.Thread(target=self.read, daemon=True).start()
+        # Attaching takes its time on a busy machine, and output from before
+        # it is never seen: the first key waits until the client answers.
+        self.client.stdin.write(b"display-message -p vt-typist-ready\n")
+        self.client.stdin.flush()
+        if not self.ready.wait(WAIT_SECONDS):
+            raise AssertionError("the tmux control client never attached")
 
     def read(self):
         for line in self.client.stdout:
+            if line.startswith(b"vt-typist-ready"):
+                self.ready.set()
             if line.startswith(b"%output "):
                 data = line.rstrip(b"\n").split(b" ", 2)[2]
                 data = re.sub(rb"\\([0-7]{3})", lambda m: bytes([int(m.group(1), 8)]), data)
