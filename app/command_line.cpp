@@ -1,8 +1,8 @@
 #include "app/command_line.hpp"
 
-namespace {
+#include "console/program_name.hpp"
 
-constexpr const char* program_name = "vexilar-tirven";
+namespace {
 
 CommandLine wrong(const std::string& complaint) {
   CommandLine line;

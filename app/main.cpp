@@ -1,11 +1,13 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/command_line.hpp"
 #include "app/main_flow.hpp"
+#include "console/program_name.hpp"
 #include "terminal/terminal_console.hpp"
 #ifdef VT_HAVE_WINDOW
 #include "window/window_console.hpp"
@@ -27,23 +29,25 @@ bool display_present() {
 #endif
 }
 
-int play(Edition edition, bool mute) {
+// The console of the edition chosen, or nothing and the reason.
+std::unique_ptr<Console> open_console(Edition edition, bool mute, std::string& reason) {
   if (edition == Edition::window) {
 #ifdef VT_HAVE_WINDOW
-    WindowConsole con(mute);
-    run_program(con);
-    return 0;
+    WindowOptions options;
+    options.mute = mute;
+    return WindowConsole::open(std::move(options), reason);
 #else
-    std::fputs(
-        "vexilar-tirven: this build has no window edition (it was built without SDL2); "
-        "play it in a terminal\n",
-        stderr);
-    return 1;
+    reason = "this build has no window edition (it was built without SDL2); play it in a terminal";
+    return nullptr;
 #endif
   }
-  TerminalConsole con(mute);
-  run_program(con);
-  return 0;
+  return TerminalConsole::open(mute, reason);
+}
+
+// Says what went wrong, under the program's name, and gives the status for it.
+int complain(const std::string& reason) {
+  std::fprintf(stderr, "%s: %s\n", program_name, reason.c_str());
+  return 1;
 }
 
 }  // namespace
@@ -66,13 +70,14 @@ int main(int argc, char** argv) {
   const bool on_terminal = isatty(STDIN_FILENO) != 0 && isatty(STDOUT_FILENO) != 0;
   const Edition edition = choose_edition(line.edition, on_terminal, display_present());
   if (edition == Edition::automatic) {
-    std::fputs(window_built
-                   ? "vexilar-tirven: this game needs a terminal or a display for its window, "
-                     "and standard input or output is not a terminal and there is no display\n"
-                   : "vexilar-tirven: this game needs a terminal, and standard input or output "
-                     "is not one\n",
-               stderr);
-    return 1;
+    return complain(window_built
+                        ? "this game needs a terminal or a display for its window, and standard "
+                          "input or output is not a terminal and there is no display"
+                        : "this game needs a terminal, and standard input or output is not one");
   }
-  return play(edition, line.mute);
+  std::string reason;
+  const std::unique_ptr<Console> con = open_console(edition, line.mute, reason);
+  if (!con) return complain(reason);
+  run_program(*con);
+  return 0;
 }

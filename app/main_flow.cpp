@@ -5,16 +5,6 @@
 #include "game/game.hpp"
 #include "screens/screens.hpp"
 
-namespace {
-
-constexpr int select_play = 1;
-constexpr int select_skill = 2;
-constexpr int select_score = 3;
-constexpr int select_instructions = 4;
-constexpr int select_quit = 5;
-
-}  // namespace
-
 void init_run_state(Console& con, RunState& state) {
   // The seed is the seconds of the time of day: its last two digits.
   const std::string time = con.time_of_day();

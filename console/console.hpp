@@ -6,10 +6,17 @@
 #include "console/pc_keys.hpp"
 #include "console/text_screen.hpp"
 
+// A tone lasts a number of ticks of the PC's clock, 18.2 a second.
+constexpr double ticks_per_second = 18.2;
+
 // The one facility through which the game sees the world: the 40 x 25 colour
 // text screen, the keyboard, the speaker, random numbers, the clock and the
 // hand-over to another program. The screen operations act on the TextScreen
 // that every console shares; the rest is each console's own.
+//
+// Drawing only changes the TextScreen: a frame reaches the player's screen at
+// the console's next wait (a poll, a sound, a pause, the hand-over), or when
+// a cell drawn since the last frame is drawn again (ConsoleCore).
 class Console {
  public:
   virtual ~Console() = default;
@@ -43,8 +50,9 @@ class Console {
 
   // Never waits long: "" when no key is waiting, else the oldest key.
   virtual Key read_key() = 0;
-  // Polls read_key until it returns a key.
-  Key wait_for_key() {
+  // Polls read_key until it returns a key. A console may instead rest until
+  // one comes, with no poll in between.
+  virtual Key wait_for_key() {
     Key key;
     while ((key = read_key()).empty()) {
     }

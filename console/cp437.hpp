@@ -9,6 +9,10 @@
 // 254 a small filled square).
 char32_t cp437_to_unicode(std::uint8_t code);
 
+// Whether code shows nothing but its cell's background: 0, the space and
+// the PC's no-break space (255).
+constexpr bool cp437_blank(std::uint8_t code) { return code == 0 || code == ' ' || code == 255; }
+
 // A plain ASCII character that stands in for code where the terminal cannot
 // show the glyph (no UTF-8 locale, or a glyph that is not one column wide):
 // box lines become + - |, accented letters their base letter, 254 is '#'.

@@ -23,14 +23,15 @@ void on_stop_signal(int sig) {
   errno = saved;
 }
 
-void set_handler(int sig, void (*handler)(int)) {
+}  // namespace
+
+void set_signal_handler(int sig, void (*handler)(int), int flags) {
   struct sigaction action {};
   action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
+  action.sa_flags = flags;
   sigaction(sig, &action, nullptr);
 }
-
-}  // namespace
 
 StopSignals::StopSignals(bool blocking_reads) {
   // The write end never blocks: a handler must not wait on a full pipe.
@@ -39,7 +40,7 @@ StopSignals::StopSignals(bool blocking_reads) {
   } else if (blocking_reads) {
     fcntl(wake_pipe[0], F_SETFL, fcntl(wake_pipe[0], F_GETFL) & ~O_NONBLOCK);
   }
-  for (const int sig : stop_signals) set_handler(sig, on_stop_signal);
+  for (const int sig : stop_signals) set_signal_handler(sig, on_stop_signal);
 }
 
 StopSignals::~StopSignals() {
@@ -51,7 +52,7 @@ StopSignals::~StopSignals() {
 }
 
 void StopSignals::release() {
-  for (const int sig : stop_signals) set_handler(sig, SIG_DFL);
+  for (const int sig : stop_signals) set_signal_handler(sig, SIG_DFL);
 }
 
 int StopSignals::pending() { return pending_signal; }

@@ -1,5 +1,15 @@
 #pragma once
 
+#include <array>
+#include <csignal>
+
+// The signals of a crash: the console gives back the terminal on them, and
+// the threads that must not take the player's signals still take these.
+constexpr std::array<int, 5> crash_signals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+
+// Sets the handler of sig (a function, SIG_DFL or SIG_IGN) with flags.
+void set_signal_handler(int sig, void (*handler)(int), int flags = 0);
+
 // Ctrl-C, SIGTERM, SIGHUP and SIGQUIT: the signals that end the game, with
 // status 128 + the signal, once the console has given back what it holds.
 // While they are caught, their handler only notes the signal and writes a

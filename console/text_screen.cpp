@@ -104,16 +104,6 @@ std::string TextScreen::row_background(int row) const {
   return out;
 }
 
-bool TextScreen::cell_changed(int row, int col) const {
-  return changed_[std::clamp(row, 1, screen_rows) - 1][std::clamp(col, 1, screen_columns) - 1];
-}
-
-bool TextScreen::any_changed() const {
-  return std::any_of(changed_.begin(), changed_.end(), [](const auto& row) {
-    return std::find(row.begin(), row.end(), true) != row.end();
-  });
-}
-
 void TextScreen::mark_shown() {
   for (auto& row : changed_) row.fill(false);
 }

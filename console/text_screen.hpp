@@ -66,8 +66,6 @@ class TextScreen {
   // Frames: cells written since the last frame are marked; a client is told
   // to show the frame before such a cell is written again.
   void set_frame_client(FrameClient* client) { client_ = client; }
-  bool cell_changed(int row, int col) const;
-  bool any_changed() const;
   void mark_shown();
   // Increases on every change of a cell, the cursor or its visibility; a
   // move to where the cursor already is changes nothing.

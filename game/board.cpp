@@ -26,14 +26,12 @@ constexpr const char* range_label = "LETTER RANGE..";
 constexpr std::array<const char*, 5> level_names = {"", " ONE      ", " TWO      ", " THREE    ",
                                                     " FOUR     "};
 
-constexpr const char* empty_slot = "\xFE";
-
 std::string spaces(int n) { return std::string(static_cast<std::size_t>(n), ' '); }
 
 // One space, then a mark and a space for every slot.
 std::string slot_pattern(int code_length) {
   std::string pattern = " ";
-  for (int p = 0; p < code_length; ++p) pattern += std::string(empty_slot) + " ";
+  for (int p = 0; p < code_length; ++p) pattern += std::string(empty_slot_mark) + " ";
   return pattern;
 }
 
@@ -45,13 +43,13 @@ void print_guess_number(Console& con, int number, int field_width) {
   con.print_number(number);
 }
 
-// The five fields of a board row: numbers and margin in the frame colours,
-// the guess and clue areas in black. A guess row has a number (from 1) and
-// slot marks; a spacer row (number 0) is blank.
-void print_board_row(Console& con, int board_column, int code_length, int number) {
+// The five fields of a board row, from the board's left column: numbers and
+// margin in the frame colours, the guess and clue areas in black. A guess row
+// has a number (from 1) and slot marks; a spacer row (number 0) is blank.
+void print_board_row(Console& con, int left, int code_length, int number) {
   const int area_width = 2 * code_length + 1;
   const std::string area = number > 0 ? slot_pattern(code_length) : spaces(area_width);
-  con.move_to_column(board_column);
+  con.move_to_column(left);
   con.set_colors(frame_fg, frame_bg);
   if (number > 0) {
     print_guess_number(con, number, left_number_width);
@@ -78,46 +76,46 @@ void print_board_row(Console& con, int board_column, int code_length, int number
 void draw_board(Console& con, RunState& state) {
   const int level = state.level;
   const SkillParameters skill = skill_parameters(level);
-  const int board_column = 10 - 2 * level;
-  const int board_width = 4 * level + 22;
+  const int left = board_column(level);
+  const int width = board_width(level);
 
   con.set_colors(screen_fg, screen_bg);
   con.clear_screen();
   con.set_colors(screen_fg, banner_bg);
-  con.move_cursor(5 - level, banner_column);
+  con.move_cursor(title_row(level), banner_column);
   con.print_line(title);
 
   con.set_colors(frame_fg, frame_bg);
-  con.move_to_column(board_column);
-  con.print_line(spaces(board_width));
-  con.move_to_column(board_column);
+  con.move_to_column(left);
+  con.print_line(spaces(width));
+  con.move_to_column(left);
   con.print_line(spaces(level + 4) + "GUESS" + spaces(2 * level + 4) + "RESULTS" +
                  spaces(level + 2));
 
-  print_board_row(con, board_column, skill.code_length, 0);
+  print_board_row(con, left, skill.code_length, 0);
   for (int guess = 1; guess <= skill.guesses_allowed; ++guess) {
-    print_board_row(con, board_column, skill.code_length, guess);
+    print_board_row(con, left, skill.code_length, guess);
   }
-  print_board_row(con, board_column, skill.code_length, 0);
+  print_board_row(con, left, skill.code_length, 0);
 
   con.set_colors(frame_fg, frame_bg);
   for (int row = 0; row < label_block_rows; ++row) {
-    con.move_to_column(board_column);
-    con.print_line(spaces(board_width));
+    con.move_to_column(left);
+    con.print_line(spaces(width));
   }
 
   con.set_colors(screen_fg, banner_bg);
-  con.move_cursor(level + 20, banner_column);
+  con.move_cursor(hint_row(level), banner_column);
   con.print_text(give_up_hint);
 
   con.set_colors(frame_fg, frame_bg);
-  con.move_cursor(level + 17, label_column);
+  con.move_cursor(skill_label_row(level), label_column);
   con.print_text(skill_label);
   con.set_colors(skill.level_color, 0);
   con.print_text(level_names[static_cast<std::size_t>(level)]);
 
   con.set_colors(frame_fg, frame_bg);
-  con.move_cursor(level + 18, label_column);
+  con.move_cursor(range_label_row(level), label_column);
   con.print_text(range_label);
   con.set_colors(skill.level_color, 0);
   con.print_text(std::string(" A THRU ") + skill.last_letter + " ");

@@ -7,7 +7,6 @@ namespace {
 
 // A code letter that has earned a clue is crossed out in the working copy.
 constexpr char used_letter = '.';
-constexpr int clue_column = 25;
 constexpr int right_place_color = 10;  // light green "C"
 constexpr int wrong_place_color = 12;  // light red "R"
 
@@ -48,7 +47,7 @@ void show_clues(Console& con, RunState& state) {
   const std::string clues = evaluate_clues(state.game.code, state.game.guess);
   // Only the foreground changes: the clue area keeps the black of guess entry,
   // and the spaces blank the slot marks between and after the clues.
-  con.move_to_column(clue_column);
+  con.move_to_column(clue_column(0));
   for (const char ch : clues) {
     if (ch == 'C') con.set_foreground(right_place_color);
     if (ch == 'R') con.set_foreground(wrong_place_color);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "console/console.hpp"
 #include "game/run_state.hpp"
@@ -15,6 +16,32 @@ struct SkillParameters {
 };
 
 SkillParameters skill_parameters(int level);
+
+// The play board of skill level L, in screen rows and columns counted from 1.
+// Only the board's outer edges move with the level: the guess area always
+// ends in column 18 and the clue area always begins in column 24.
+constexpr int board_column(int level) { return 10 - 2 * level; }
+constexpr int board_width(int level) { return 4 * level + 22; }
+constexpr int title_row(int level) { return 5 - level; }
+// The row of guess number guess (1 to 2L + 6).
+constexpr int guess_row(int level, int guess) { return 8 - level + guess; }
+// The column of slot (0 to L + 1, from the left) under "GUESS" and under "RESULTS".
+constexpr int slot_column(int level, int slot) { return 15 - 2 * level + 2 * slot; }
+constexpr int clue_column(int slot) { return 25 + 2 * slot; }
+// The four rows of the label block start on the first label row; the skill
+// level stands on the second and the letter range on the third.
+constexpr int first_label_row(int level) { return level + 16; }
+constexpr int skill_label_row(int level) { return level + 17; }
+constexpr int range_label_row(int level) { return level + 18; }
+constexpr int hint_row(int level) { return level + 20; }
+
+// Character 254, a small filled square: a slot that shows no letter.
+constexpr std::string_view empty_slot_mark = "\xFE";
+
+// A small letter as its capital (the code 32 lower); any other character as it is.
+constexpr char capital_of(char ch) {
+  return ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - ('a' - 'A')) : ch;
+}
 
 // Draws a fresh secret code for the current level; guesses_used 0, gave_up false.
 void new_code(Console& con, RunState& state);

@@ -53,16 +53,16 @@ void end_game(Console& con, RunState& state) {
 
   // A black box over the first three rows of the label block.
   con.set_colors(bar_fg, bar_bg);
-  con.move_cursor(level + 16, box_first_column);
+  con.move_cursor(first_label_row(level), box_first_column);
   con.print_text(std::string(box_width, '_'));
   con.set_colors(box_fg, box_bg);
-  for (const int row : {level + 17, level + 18}) {
+  for (const int row : {skill_label_row(level), range_label_row(level)}) {
     con.move_cursor(row, box_first_column);
     con.print_text(std::string(box_width, ' '));
   }
-  con.move_cursor(level + 17, message_column);
+  con.move_cursor(skill_label_row(level), message_column);
   con.print_text(message);
-  con.move_cursor(level + 18, message_column);
+  con.move_cursor(range_label_row(level), message_column);
   con.print_text(key_prompt);
 
   if (solved) {

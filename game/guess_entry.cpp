@@ -11,11 +11,6 @@ constexpr int cleared_mark_fg = 7;  // a slot cleared with space: light grey
 constexpr int click_hz = 200;
 constexpr int click_ticks = 1;
 
-constexpr const char* empty_slot = "\xFE";
-
-// The column of slot p in the guess area.
-int slot_column(int level, int slot) { return 15 - 2 * level + 2 * slot; }
-
 int next_slot(int slot, int last_slot) { return slot == last_slot ? 0 : slot + 1; }
 int previous_slot(int slot, int last_slot) { return slot == 0 ? last_slot : slot - 1; }
 
@@ -29,7 +24,7 @@ void enter_guess(Console& con, RunState& state) {
 
   int slot = 0;
   game.guess.assign(static_cast<std::size_t>(skill.code_length), ' ');
-  con.move_to_row(9 - level + game.guesses_used);
+  con.move_to_row(guess_row(level, game.guesses_used + 1));
   con.set_colors(skill.level_color, 0);
 
   // Keys typed ahead are dropped before every wait, except after a space:
@@ -51,7 +46,7 @@ void enter_guess(Console& con, RunState& state) {
       continue;
     }
 
-    auto ch = static_cast<unsigned char>(key[0]);
+    const auto ch = static_cast<unsigned char>(capital_of(key[0]));
     if (ch == enter) {
       ++game.guesses_used;
       return;
@@ -64,13 +59,12 @@ void enter_guess(Console& con, RunState& state) {
       // The slot is emptied on the board and in the guess alike, so what
       // is scored is what the player sees.
       con.set_foreground(cleared_mark_fg);
-      con.print_text(empty_slot);
+      con.print_text(empty_slot_mark);
       con.set_foreground(skill.level_color);
       game.guess[static_cast<std::size_t>(slot)] = ' ';
       empty_keyboard = false;
       continue;
     }
-    if (ch >= 'a' && ch <= 'z') ch = static_cast<unsigned char>(ch - 32);
     if (ch < 'A' || ch > 'Z') {
       con.beep();
       continue;

@@ -1,5 +1,6 @@
 #include <string_view>
 
+#include "game/game.hpp"
 #include "screens/screens.hpp"
 
 namespace {
@@ -64,10 +65,9 @@ void draw_menu(Console& con) {
 }
 
 // The 1-based place of the key in "PASIQ", 0 when it is not a selection key.
-int selection_of(Key key) {
+int selection_of(const Key& key) {
   if (key.size() != 1) return 0;
-  if (key[0] >= 'a' && key[0] <= 'z') key[0] = static_cast<char>(key[0] - 32);
-  const std::size_t place = selection_keys.find(key[0]);
+  const std::size_t place = selection_keys.find(capital_of(key[0]));
   return place == std::string_view::npos ? 0 : static_cast<int>(place) + 1;
 }
 
@@ -77,12 +77,9 @@ int run_main_menu(Console& con, RunState& state) {
   draw_menu(con);
   for (;;) {
     con.flush_keys();
-    Key key;
-    do {
-      con.move_cursor(answer_row, answer_column);
-      con.show_cursor(true);
-      key = con.read_key();
-    } while (key.empty());
+    con.move_cursor(answer_row, answer_column);
+    con.show_cursor(true);
+    const Key key = con.wait_for_key();
     con.show_cursor(false);
     // The key is echoed exactly as read, before any change of case.
     con.print_text(key);

@@ -7,7 +7,6 @@ namespace {
 
 constexpr int screen_color = 1;
 constexpr int label_color = 6;
-constexpr int current_score_selection = 3;
 constexpr int played_width = 9;
 constexpr int won_width = 9;
 constexpr int total_played_width = 7;
@@ -31,7 +30,7 @@ void print_field(Console& con, long count, int width) {
 }  // namespace
 
 void show_score_table(Console& con, RunState& state) {
-  const bool current = state.selection == current_score_selection;
+  const bool current = state.selection == select_score;
   const Stats& stats = state.stats;
 
   con.set_colors(14, screen_color);

@@ -54,6 +54,8 @@ std::vector<std::int16_t> square_wave(double hz, double seconds, int sample_rate
 #include <mutex>
 #include <thread>
 
+#include "console/stop_signals.hpp"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -229,7 +231,7 @@ Speaker::Speaker(double close_after_idle) {
   sigset_t quiet{};
   sigset_t before{};
   sigfillset(&quiet);
-  for (const int crash : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) sigdelset(&quiet, crash);
+  for (const int crash : crash_signals) sigdelset(&quiet, crash);
   pthread_sigmask(SIG_SETMASK, &quiet, &before);
   d.worker = std::thread([keep = device_] { keep->work(); });
   pthread_sigmask(SIG_SETMASK, &before, nullptr);

@@ -11,8 +11,6 @@
 // A beep: about 800 Hz for a quarter of a second.
 constexpr double beep_hz = 800;
 constexpr double beep_seconds = 0.25;
-// A tone lasts a number of ticks of the PC's clock, 18.2 a second.
-constexpr double ticks_per_second = 18.2;
 
 // A square wave of hz hertz lasting seconds at sample_rate samples a second,
 // with a short fade at each end so that a click is not a pop.

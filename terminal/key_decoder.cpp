@@ -3,6 +3,7 @@
 #include <array>
 
 #include "console/cp437.hpp"
+#include "console/utf8.hpp"
 
 // Only the KEY_ code constants are taken from the terminal library; the
 // decoder calls nothing in it, so it can be fed and tested without a terminal.
@@ -16,7 +17,6 @@ constexpr char32_t esc = 27;
 constexpr std::size_t max_params = 16;
 // Keys decoded but not yet taken; the caller takes them after every feed.
 constexpr std::size_t max_keys = 16;
-constexpr char32_t replacement = 0xFFFD;
 
 Key plain(char ch) { return Key(1, ch); }
 
@@ -283,36 +283,14 @@ void KeyDecoder::feed_key_code(int code) {
 }
 
 void KeyDecoder::feed_byte(unsigned char byte) {
-  if (utf8_needed_ > 0) {
-    if ((byte & 0xC0) == 0x80) {
-      utf8_value_ = (utf8_value_ << 6) | (byte & 0x3Fu);
-      if (--utf8_needed_ == 0) feed_char(utf8_value_);
-      return;
-    }
-    // A character cut short: one unknown key, and this byte starts afresh.
-    utf8_needed_ = 0;
-    feed_char(replacement);
-  }
-  if (byte < 0x80) return feed_char(byte);
-  if (byte >= 0xC2 && byte <= 0xDF) {
-    utf8_value_ = byte & 0x1Fu;
-    utf8_needed_ = 1;
-  } else if (byte >= 0xE0 && byte <= 0xEF) {
-    utf8_value_ = byte & 0x0Fu;
-    utf8_needed_ = 2;
-  } else if (byte >= 0xF0 && byte <= 0xF4) {
-    utf8_value_ = byte & 0x07u;
-    utf8_needed_ = 3;
-  } else {
-    feed_char(replacement);
-  }
+  // A character cut short is one unknown key, and the byte then counts on its own.
+  const Utf8Step step = utf8_.feed(byte);
+  if (step.cut_short) feed_char(replacement_character);
+  if (step.character) feed_char(*step.character);
 }
 
 void KeyDecoder::finish() {
-  if (utf8_needed_ > 0) {
-    utf8_needed_ = 0;
-    feed_char(replacement);
-  }
+  if (utf8_.finish()) feed_char(replacement_character);
   switch (state_) {
     case State::ground:
       return;

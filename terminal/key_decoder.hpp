@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "console/pc_keys.hpp"
+#include "console/utf8.hpp"
 
 // Turns what a terminal sends into PC keys, one key per keystroke: every key
 // out is one character, or character 0 and one scan code. It is fed either the
@@ -48,8 +49,7 @@ class KeyDecoder {
   State state_ = State::ground;
   std::string params_;  // parameter and intermediate bytes of a sequence
   bool params_overflow_ = false;
-  char32_t utf8_value_ = 0;
-  int utf8_needed_ = 0;  // continuation bytes still to come
+  Utf8Decoder utf8_;  // raw bytes into characters
   std::deque<Key> keys_;
 };
 

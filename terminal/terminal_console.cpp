@@ -19,8 +19,8 @@
 
 #include "console/cp437.hpp"
 #include "console/poll_rest.hpp"
+#include "console/program_name.hpp"
 #include "console/stop_signals.hpp"
-#include "console/time_of_day.hpp"
 
 #define NCURSES_WIDECHAR 1
 #include <curses.h>
@@ -29,19 +29,22 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// A flush reads at most this many rounds of input, so that a flood cannot
-// hold the program in it.
-constexpr int flush_rounds = 64;
-// A frame shown in the middle of drawing is held this long, to be seen.
-constexpr int frame_hold_ms = 16;
+// A read takes at most this many characters, so that a flood cannot hold
+// the program in it; what is left is read at the next poll.
+constexpr int reads_per_take = 256;
+// Keys typed at the size request are read and dropped, this many at a time.
+constexpr int reads_per_size_check = 64;
 // Two bells closer than this sound as one.
 constexpr auto bell_gap = 150ms;
 constexpr int escape_wait_ms = 25;
 constexpr int beep_ms = static_cast<int>(beep_seconds * 1000);
 constexpr int needed_columns = 40;
 constexpr int needed_rows = 24;
-// Keys decoded and not yet read: more than a PC's keyboard buffer holds.
-constexpr std::size_t max_waiting_keys = 32;
+// The terminal's colour tiers: the 256-colour table, the 16 ANSI colours,
+// the 8 dark ones.
+constexpr int colors_256 = 256;
+constexpr int colors_16 = 16;
+constexpr int colors_8 = 8;
 
 // The PC palette in the fixed part of the 256-colour table, so that brown is
 // brown whatever the user's theme.
@@ -49,13 +52,11 @@ constexpr std::array<short, 16> palette_256 = {16,  19, 34, 37, 124, 127, 130, 2
                                                240, 63, 83, 87, 203, 207, 227, 231};
 
 // The PC numbers its colours blue-green-red, ANSI red-green-blue.
-int ansi_colour(int pc) { return (pc & 8) | ((pc & 1) << 2) | (pc & 2) | ((pc & 4) >> 2); }
-
-constexpr std::array<int, 5> crash_signals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+int ansi_color(int pc) { return (pc & 8) | ((pc & 1) << 2) | (pc & 2) | ((pc & 4) >> 2); }
 
 // What a crashing program writes and sets to give the terminal back: the
 // shell's tty modes, the bytes that end the full-screen mode and the user's
-// own stderr.
+// own stderr. A signal handler can reach nothing else, so it lives here, once.
 struct CrashRestore {
   int fd = -1;
   termios modes{};
@@ -75,23 +76,15 @@ void on_crash_signal(int sig) {
   std::raise(sig);
 }
 
-void set_handler(int sig, void (*handler)(int), int flags) {
-  struct sigaction action {};
-  action.sa_handler = handler;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = flags;
-  sigaction(sig, &action, nullptr);
-}
-
-[[noreturn]] void fail(const std::string& message) {
-  std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, message.c_str());
-  std::exit(1);
+// Whether tigetstr found a string capability.
+bool is_capability(const char* value) {
+  return value != nullptr && value != reinterpret_cast<char*>(-1);
 }
 
 // A terminfo string as bytes, with its padding ("$<5>") left out.
 std::string capability(const char* name) {
   const char* value = tigetstr(name);
-  if (value == nullptr || value == reinterpret_cast<char*>(-1)) return "";
+  if (!is_capability(value)) return "";
   std::string out;
   for (const char* p = value; *p != '\0'; ++p) {
     if (p[0] == '$' && p[1] == '<') {
@@ -124,34 +117,63 @@ int elapsed_ms(std::chrono::steady_clock::time_point since) {
 
 }  // namespace
 
-TerminalConsole::TerminalConsole(bool mute) : library_log_(default_stderr_log_path()) {
+std::unique_ptr<TerminalConsole> TerminalConsole::open(bool mute, std::string& reason) {
+  std::unique_ptr<TerminalConsole> con(new TerminalConsole(mute));
+  if (!con->take_terminal(reason)) return nullptr;
+  con->start_sound();
+  con->set_input_modes();
+  con->choose_colors();
+  con->choose_glyphs();
+  con->find_cursor_shapes();
+  con->arm_crash_restore();
+  con->redraw_all();
+  return con;
+}
+
+TerminalConsole::TerminalConsole(bool mute)
+    : mute_(mute), library_log_(default_stderr_log_path()) {}
+
+bool TerminalConsole::take_terminal(std::string& reason) {
   std::setlocale(LC_ALL, "");
   if (isatty(STDIN_FILENO) == 0 || isatty(STDOUT_FILENO) == 0) {
-    fail("this game needs a terminal, and standard input or output is not one");
+    reason = "this game needs a terminal, and standard input or output is not one";
+    return false;
   }
   const char* term = std::getenv("TERM");
-  if (term == nullptr || *term == '\0') fail("TERM is not set; set it to your terminal's type");
+  if (term == nullptr || *term == '\0') {
+    reason = "TERM is not set; set it to your terminal's type";
+    return false;
+  }
   input_fd_ = STDIN_FILENO;
   crash_restore.fd = STDOUT_FILENO;
   crash_restore.have_modes = tcgetattr(STDOUT_FILENO, &crash_restore.modes) == 0;
 
   SCREEN* terminal = newterm(nullptr, stdout, stdin);
   if (terminal == nullptr) {
-    fail(std::string("unknown terminal type \"") + term + "\"; set TERM to your terminal's type");
+    reason =
+        std::string("unknown terminal type \"") + term + "\"; set TERM to your terminal's type";
+    return false;
   }
   set_term(terminal);
   if (capability("cup").empty()) {
     endwin();
     delscreen(terminal);
-    fail(std::string("the terminal type \"") + term + "\" cannot place the cursor");
+    reason = std::string("the terminal type \"") + term + "\" cannot place the cursor";
+    return false;
   }
   active_ = true;
+  return true;
+}
+
+void TerminalConsole::start_sound() {
   // From here to the end the game's own messages are done with; the audio
   // libraries may print at any moment while the device opens and closes.
   library_log_.start();
   crash_restore.user_stderr = library_log_.user_stderr();
-  if (!mute) speaker_.emplace();
+  if (!mute_) speaker_.emplace();
+}
 
+void TerminalConsole::set_input_modes() {
   if (std::getenv("ESCDELAY") == nullptr) set_escdelay(escape_wait_ms);
   cbreak();
   noecho();
@@ -171,25 +193,32 @@ TerminalConsole::TerminalConsole(bool mute) : library_log_(default_stderr_log_pa
   leaveok(stdscr, TRUE);
   curs_set(0);
   cursor_state_ = 0;
+}
 
-  if (has_colors()) {
-    start_color();
-    use_default_colors();  // the margins keep the terminal's own colours
-    colour_tier_ = COLORS >= 256 ? 256 : COLORS >= 16 ? 16 : COLORS >= 8 ? 8 : 0;
-  }
+void TerminalConsole::choose_colors() {
+  if (!has_colors()) return;
+  start_color();
+  use_default_colors();  // the margins keep the terminal's own colours
+  color_tier_ = COLORS >= colors_256  ? colors_256
+                : COLORS >= colors_16 ? colors_16
+                : COLORS >= colors_8  ? colors_8
+                                      : 0;
+}
 
+void TerminalConsole::choose_glyphs() {
   const char* codeset = nl_langinfo(CODESET);
   const bool utf8 = codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
   for (int code = 0; code < 256; ++code) {
     const auto wide = static_cast<wchar_t>(cp437_to_unicode(static_cast<std::uint8_t>(code)));
     use_ascii_[static_cast<std::size_t>(code)] = !utf8 || wcwidth(wide) != 1;
   }
+}
 
+void TerminalConsole::find_cursor_shapes() {
   // The shape goes back to the terminal's default (Ss with 0), the one the
   // user set; Se would leave a steady block on many terminals instead.
   const char* shape = tigetstr("Ss");
-  const std::string cnorm = capability("cnorm");
-  if (shape != nullptr && shape != reinterpret_cast<char*>(-1)) {
+  if (is_capability(shape)) {
     const char* block = tiparm(shape, 1);
     if (block != nullptr) block_cursor_ = block;
     const char* own = tiparm(shape, 0);
@@ -198,8 +227,12 @@ TerminalConsole::TerminalConsole(bool mute) : library_log_(default_stderr_log_pa
     // No shapes to choose from, but a cursor that stands out (the Linux
     // console's block), which cnorm turns back into the usual one.
     block_cursor_ = capability("cvvis");
-    if (!block_cursor_.empty()) normal_cursor_ = cnorm;
+    if (!block_cursor_.empty()) normal_cursor_ = capability("cnorm");
   }
+}
+
+void TerminalConsole::arm_crash_restore() {
+  const std::string cnorm = capability("cnorm");
   const std::string restore = capability("sgr0") + cnorm +
                               (normal_cursor_ != cnorm ? normal_cursor_ : "") + capability("rmkx") +
                               capability("rmcup");
@@ -207,10 +240,9 @@ TerminalConsole::TerminalConsole(bool mute) : library_log_(default_stderr_log_pa
   std::memcpy(crash_restore.bytes, restore.data(), crash_restore.length);
 
   stop_signals_.emplace(false);
-  for (const int sig : crash_signals) set_handler(sig, on_crash_signal, SA_RESETHAND | SA_NODEFER);
-
-  screen_.set_frame_client(this);
-  redraw_all();
+  for (const int sig : crash_signals) {
+    set_signal_handler(sig, on_crash_signal, SA_RESETHAND | SA_NODEFER);
+  }
 }
 
 TerminalConsole::~TerminalConsole() {
@@ -218,6 +250,8 @@ TerminalConsole::~TerminalConsole() {
   speaker_.reset();
   restore_terminal();
 }
+
+void TerminalConsole::give_back() { restore_terminal(); }
 
 void TerminalConsole::restore_terminal() {
   if (!active_) return;
@@ -227,7 +261,7 @@ void TerminalConsole::restore_terminal() {
   endwin();
   if (block_cursor_sent_) write_all(STDOUT_FILENO, normal_cursor_);
   if (stop_signals_) stop_signals_->release();
-  for (const int sig : crash_signals) set_handler(sig, SIG_DFL, 0);
+  for (const int sig : crash_signals) set_signal_handler(sig, SIG_DFL);
   std::fflush(stdout);
   library_log_.stop();
 }
@@ -236,12 +270,14 @@ void TerminalConsole::check_signals() {
   const int sig = StopSignals::pending();
   if (sig == 0) return;
   restore_terminal();
+  // A signal that ends the game ends it from wherever the game is.
   std::exit(128 + sig);
 }
 
 void TerminalConsole::terminal_gone() {
   restore_terminal();
   const int sig = StopSignals::pending();
+  // Nothing can be read any more: no screen of the game can go on.
   std::exit(sig != 0 ? 128 + sig : 1);
 }
 
@@ -250,7 +286,10 @@ bool TerminalConsole::too_small() const { return COLS < needed_columns || LINES 
 void TerminalConsole::redraw_all() {
   werase(stdscr);
   clearok(stdscr, TRUE);
-  shown_valid_ = false;
+  // Handed on to the next update, so that a read in between does not send
+  // the cleared screen on its own.
+  wnoutrefresh(stdscr);
+  redraw_all_cells();
 }
 
 void TerminalConsole::show_size_request() {
@@ -283,32 +322,32 @@ void TerminalConsole::wait_while_too_small() {
     // reads whatever is waiting, so the wait here is for new input and the
     // program rests instead of spinning.
     input_left_ = false;
-    wait_for_input(longest_poll_rest_ms);
+    wait_for_input(-1);
     wint_t value = 0;
     int result = OK;
     // Keys typed at the request are not meant for a screen that cannot be seen.
-    for (int n = 0; n < 64 && (result = wget_wch(stdscr, &value)) != ERR; ++n) {
+    for (int n = 0; n < reads_per_size_check && (result = wget_wch(stdscr, &value)) != ERR; ++n) {
       if (result == KEY_CODE_YES && value == KEY_RESIZE && too_small()) show_size_request();
     }
   }
   redraw_all();
 }
 
-int TerminalConsole::colour_pair(int fg, int bg) {
+int TerminalConsole::color_pair(int fg, int bg) {
   int& pair = pairs_[static_cast<std::size_t>(fg)][static_cast<std::size_t>(bg)];
-  if (pair != 0 || colour_tier_ == 0) return pair;
+  if (pair != 0 || color_tier_ == 0) return pair;
   int term_fg = 0;
   int term_bg = 0;
-  if (colour_tier_ == 256) {
+  if (color_tier_ == colors_256) {
     term_fg = palette_256[static_cast<std::size_t>(fg)];
     term_bg = palette_256[static_cast<std::size_t>(bg)];
-  } else if (colour_tier_ == 16) {
-    term_fg = ansi_colour(fg);
-    term_bg = ansi_colour(bg);
+  } else if (color_tier_ == colors_16) {
+    term_fg = ansi_color(fg);
+    term_bg = ansi_color(bg);
   } else {
     // Eight colours: the dark colour, made bright by bold for a foreground.
-    term_fg = ansi_colour(fg) & 7;
-    term_bg = ansi_colour(bg) & 7;
+    term_fg = ansi_color(fg) & 7;
+    term_bg = ansi_color(bg) & 7;
   }
   const int key = term_fg * 256 + term_bg;
   const auto found = terminal_pairs_.find(key);
@@ -320,47 +359,43 @@ int TerminalConsole::colour_pair(int fg, int bg) {
 }
 
 unsigned TerminalConsole::attributes(int fg, int bg) const {
-  if (colour_tier_ == 8 && fg >= 8) return A_BOLD;
-  if (colour_tier_ == 0) {
+  if (color_tier_ == colors_8 && fg >= 8) return A_BOLD;
+  if (color_tier_ == 0) {
     // No colours: a coloured background shows as reverse video.
     return (bg != 0 ? A_REVERSE : A_NORMAL) | (fg >= 8 ? A_BOLD : A_NORMAL);
   }
   return A_NORMAL;
 }
 
-void TerminalConsole::draw_cells() {
-  const int top = LINES >= screen_rows ? (LINES - screen_rows) / 2 : 0;
-  const int left = (COLS - screen_columns) / 2;
-  const int rows = std::min(screen_rows, LINES);
-  for (int r = 0; r < rows; ++r) {
-    for (int c = 0; c < screen_columns; ++c) {
-      const Cell& cell = screen_.cell(r + 1, c + 1);
-      Cell& shown = shown_[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
-      if (shown_valid_ && shown == cell) continue;
-      const wchar_t glyph[2] = {use_ascii_[cell.ch]
-                                    ? static_cast<wchar_t>(cp437_to_ascii(cell.ch))
-                                    : static_cast<wchar_t>(cp437_to_unicode(cell.ch)),
-                                L'\0'};
-      int pair = colour_pair(cell.fg, cell.bg);
-      cchar_t out;
-      setcchar(&out, glyph, attributes(cell.fg, cell.bg), 0, &pair);
-      mvwadd_wch(stdscr, top + r, left + c, &out);
-      shown = cell;
-    }
+bool TerminalConsole::ready_to_draw(bool may_wait) {
+  check_signals();
+  if (!active_) return false;
+  if (too_small()) {
+    if (!may_wait) return false;
+    wait_while_too_small();
   }
-  shown_valid_ = true;
+  top_ = LINES >= screen_rows ? (LINES - screen_rows) / 2 : 0;
+  left_ = (COLS - screen_columns) / 2;
+  return true;
 }
 
-void TerminalConsole::place_cursor() {
-  const int top = LINES >= screen_rows ? (LINES - screen_rows) / 2 : 0;
-  const int left = (COLS - screen_columns) / 2;
-  const int row = screen_.cursor_row() - 1;
-  // A cursor past the last column (after printing to the edge) stays on it.
-  const int column = std::min(screen_.cursor_column(), screen_columns) - 1;
-  const bool visible = screen_.cursor_visible() && row < LINES;
+void TerminalConsole::draw_cell(int row, int col, const Cell& cell) {
+  // With 24 lines the last row, which the game never writes on, is left out.
+  if (row > LINES) return;
+  const wchar_t glyph[2] = {use_ascii_[cell.ch] ? static_cast<wchar_t>(cp437_to_ascii(cell.ch))
+                                                : static_cast<wchar_t>(cp437_to_unicode(cell.ch)),
+                            L'\0'};
+  int pair = color_pair(cell.fg, cell.bg);
+  cchar_t out;
+  setcchar(&out, glyph, attributes(cell.fg, cell.bg), 0, &pair);
+  mvwadd_wch(stdscr, top_ + row - 1, left_ + col - 1, &out);
+}
+
+void TerminalConsole::place_cursor(const CursorSpot& cursor) {
+  const bool visible = cursor.visible && cursor.row <= LINES;
   if (visible) {
     leaveok(stdscr, FALSE);
-    wmove(stdscr, top + row, left + column);
+    wmove(stdscr, top_ + cursor.row - 1, left_ + cursor.column - 1);
   } else {
     leaveok(stdscr, TRUE);
   }
@@ -373,16 +408,9 @@ void TerminalConsole::place_cursor() {
   }
 }
 
-void TerminalConsole::present(bool may_pause) {
-  check_signals();
-  if (!active_) return;
-  if (too_small()) {
-    if (!may_pause) return;
-    wait_while_too_small();
-  }
-  if (shown_valid_ && screen_.version() == presented_version_) return;
-  draw_cells();
-  place_cursor();
+void TerminalConsole::show_drawn(const CursorSpot& cursor, bool changed) {
+  if (!changed) return;
+  place_cursor(cursor);
   wnoutrefresh(stdscr);
   doupdate();
   if (block_cursor_due_ && !block_cursor_.empty()) {
@@ -390,13 +418,6 @@ void TerminalConsole::present(bool may_pause) {
     block_cursor_sent_ = true;
   }
   block_cursor_due_ = false;
-  screen_.mark_shown();
-  presented_version_ = screen_.version();
-}
-
-void TerminalConsole::show_frame() {
-  present();
-  rest(frame_hold_ms);
 }
 
 bool TerminalConsole::resize_waiting() const {
@@ -419,9 +440,9 @@ bool TerminalConsole::wait_for_input(int milliseconds) {
   sigaddset(&resize_signal, SIGWINCH);
   pthread_sigmask(SIG_BLOCK, &resize_signal, &before);
   const bool resized = resize_waiting();
-  const int wait_ms = resized ? 0 : std::max(milliseconds, 0);
+  const int wait_ms = resized ? 0 : milliseconds;
   const timespec limit = {wait_ms / 1000, (wait_ms % 1000) * 1000000L};
-  const int ready = ppoll(fds, wake_fd >= 0 ? 2 : 1, &limit, &before);
+  const int ready = ppoll(fds, wake_fd >= 0 ? 2 : 1, wait_ms < 0 ? nullptr : &limit, &before);
   const int error = errno;
   pthread_sigmask(SIG_SETMASK, &before, nullptr);
   const bool interrupted = resized || (ready < 0 && error == EINTR);
@@ -449,16 +470,15 @@ void TerminalConsole::rest(int milliseconds) {
   pollfd fd = {wake_fd, POLLIN, 0};
   for (int left = milliseconds; left > 0; left = milliseconds - elapsed_ms(start)) {
     check_signals();
-    poll(&fd, wake_fd >= 0 ? 1 : 0, left);
+    ::poll(&fd, wake_fd >= 0 ? 1 : 0, left);
   }
   check_signals();
 }
 
-void TerminalConsole::collect_input() {
-  // Bounded, so a flood of input cannot hold the program here; what is left
-  // is read at the next poll.
+bool TerminalConsole::take_input() {
+  check_signals();
   input_left_ = true;
-  for (int n = 0; n < 256; ++n) {
+  for (int n = 0; n < reads_per_take; ++n) {
     wint_t value = 0;
     const int result = wget_wch(stdscr, &value);
     if (result == ERR) {
@@ -481,44 +501,13 @@ void TerminalConsole::collect_input() {
         decoder_.feed_char(static_cast<char32_t>(value));
       }
     }
-    while (decoder_.has_key()) {
-      Key key = decoder_.take_key();
-      if (keys_.size() < max_waiting_keys) keys_.push_back(std::move(key));
-    }
-    if (result == ERR) return;
+    while (decoder_.has_key()) queue_key(decoder_.take_key());
+    if (result == ERR) return false;
   }
+  return input_left_;
 }
 
-Key TerminalConsole::read_key() {
-  if (screen_.version() != polled_version_) {
-    polled_version_ = screen_.version();
-    still_since_ = Clock::now();
-  }
-  present();
-  if (keys_.empty()) {
-    // A key already waiting ends the wait at once; otherwise the program
-    // rests here. The read follows either way, since a resize comes
-    // through it too.
-    if (wait_for_input(poll_rest_ms(elapsed_ms(still_since_)))) still_since_ = Clock::now();
-    collect_input();
-  }
-  if (keys_.empty()) return "";
-  Key key = keys_.front();
-  keys_.pop_front();
-  return key;
-}
-
-void TerminalConsole::flush_keys() {
-  check_signals();
-  for (int round = 0; round < flush_rounds; ++round) {
-    collect_input();
-    keys_.clear();
-    if (!input_left_) return;
-  }
-}
-
-void TerminalConsole::beep() {
-  present();
+void TerminalConsole::play_beep() {
   if (!speaker_) {
     rest(beep_ms);  // muted: a silent beep, as long as a heard one
     return;
@@ -534,27 +523,6 @@ void TerminalConsole::beep() {
   last_bell_ = Clock::now();
 }
 
-void TerminalConsole::tone(int hz, int ticks) {
-  present();
-  if (ticks <= 0) return;
-  const double seconds = ticks / ticks_per_second;
+void TerminalConsole::play_tone(int hz, double seconds) {
   if (!speaker_ || !speaker_->play(hz, seconds)) rest(static_cast<int>(seconds * 1000));
-}
-
-void TerminalConsole::pause(int milliseconds) {
-  present();
-  rest(milliseconds);
-}
-
-std::string TerminalConsole::time_of_day() { return local_time_of_day(); }
-
-void TerminalConsole::hand_over(const std::string& name) {
-  present(false);
-  restore_terminal();
-  std::vector<char> program(name.begin(), name.end());
-  program.push_back('\0');
-  char* const argv[] = {program.data(), nullptr};
-  execvp(program.data(), argv);
-  // Nothing by that name to start: the program simply ends.
-  std::exit(0);
 }

@@ -2,14 +2,12 @@
 
 #include <array>
 #include <chrono>
-#include <cstdint>
-#include <deque>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 
-#include "console/console.hpp"
-#include "console/random_source.hpp"
+#include "console/console_core.hpp"
 #include "console/stop_signals.hpp"
 #include "console/text_screen.hpp"
 #include "sound/speaker.hpp"
@@ -21,81 +19,90 @@
 // and nothing at all while the program waits for a key. A terminal too small
 // for the screen pauses the program behind a request to enlarge it.
 //
-// Without a usable terminal the constructor says so on stderr and ends the
-// program with status 1. Ctrl-C, SIGTERM, SIGHUP and SIGQUIT restore the
-// terminal and end it with status 128 + the signal. While the game holds the
-// terminal, stderr goes to a log (default_stderr_log_path()), so that what
-// the audio libraries print never lands on the screen.
-class TerminalConsole final : public Console, private FrameClient {
+// Ctrl-C, SIGTERM, SIGHUP and SIGQUIT restore the terminal and end the game
+// with status 128 + the signal. While the game holds the terminal, stderr
+// goes to a log (default_stderr_log_path()), so that what the audio
+// libraries print never lands on the screen.
+class TerminalConsole final : public ConsoleCore {
  public:
-  // Muted, the game makes no sound at all: the audio device is never opened
-  // and the terminal bell never rung, while beeps and tones take their time.
-  explicit TerminalConsole(bool mute = false);
+  // Takes the terminal, or says in reason why it cannot (not a terminal, an
+  // unknown TERM) and returns nothing. Muted, the game makes no sound at
+  // all: the audio device is never opened and the terminal bell never rung,
+  // while beeps and tones take their time.
+  static std::unique_ptr<TerminalConsole> open(bool mute, std::string& reason);
   ~TerminalConsole() override;
-
-  // Returns at once when a key is waiting; otherwise rests on the input a
-  // moment, longer the longer the screen has stood still (up to about a
-  // second), since a key, a signal or a resize ends the rest at once.
-  Key read_key() override;
-  // Takes every key that has already arrived and drops it, without resting.
-  void flush_keys() override;
-  void beep() override;
-  void tone(int hz, int ticks) override;
-  void pause(int milliseconds) override;
-  double random() override { return random_.next(); }
-  void seed_random(unsigned seed) override { random_.seed(seed); }
-  std::string time_of_day() override;
-  void hand_over(const std::string& name) override;
 
  private:
   using Clock = std::chrono::steady_clock;
 
-  void show_frame() override;
-  // Writes what changed since the last frame; pauses first while the
-  // terminal is too small (unless may_pause is false).
-  void present(bool may_pause = true);
-  void draw_cells();
-  void place_cursor();
-  bool too_small() const;
-  void show_size_request();
-  void wait_while_too_small();
-  void redraw_all();
+  explicit TerminalConsole(bool mute);
 
-  // Reads every input event already waiting and decodes it into keys.
-  void collect_input();
-  // Waits up to milliseconds for input (or a signal or a resize); false if
-  // none came.
-  bool wait_for_input(int milliseconds);
+  // The steps of opening, in order; each false (with reason) when the
+  // terminal cannot be used.
+  // Starts the terminal library on the terminal TERM names.
+  bool take_terminal(std::string& reason);
+  // From here on stderr goes to the log; the speaker opens unless muted.
+  void start_sound();
+  // Keys as a PC has them: no echo, no line editing, no flow control.
+  void set_input_modes();
+  // The PC colours in what the terminal has: 256, 16, 8 or none.
+  void choose_colors();
+  // The characters the terminal can draw, and plain stand-ins for the rest.
+  void choose_glyphs();
+  // The block cursor the game shows, and the user's own shape for the end.
+  void find_cursor_shapes();
+  // What a crash writes to give the terminal back, and the handlers that do it.
+  void arm_crash_restore();
+
+  bool ready_to_draw(bool may_wait) override;
+  void draw_cell(int row, int col, const Cell& cell) override;
+  void show_drawn(const CursorSpot& cursor, bool changed) override;
+  bool take_input() override;
+  bool wait_for_input(int milliseconds) override;
+  void rest(int milliseconds) override;
+  void play_beep() override;
+  void play_tone(int hz, double seconds) override;
+  void give_back() override;
+
+  // Moves the terminal's cursor to the screen's and shows or hides it.
+  void place_cursor(const CursorSpot& cursor);
+  bool too_small() const;
+  // The request to enlarge the terminal, centred in what there is.
+  void show_size_request();
+  // Shows the request until the terminal is large enough, then redraws.
+  void wait_while_too_small();
+  // Clears the terminal and draws every cell afresh at the next frame.
+  void redraw_all();
   // Whether the terminal's size differs from the one the terminal library
   // knows: its resize report is still to be read.
   bool resize_waiting() const;
-  // Waits milliseconds without reading input, waking only for a signal.
-  void rest(int milliseconds);
+  // Ends the game on a signal that asked for it, once the terminal is back.
   void check_signals();
+  // The terminal went away: give back what can be, and end.
   [[noreturn]] void terminal_gone();
   void restore_terminal();
-  int colour_pair(int fg, int bg);
+  // The colour pair of the terminal's for the PC colours fg on bg.
+  int color_pair(int fg, int bg);
+  // Bold or reverse, where the terminal's colours need them.
   unsigned attributes(int fg, int bg) const;
 
+  bool mute_ = false;
   // Declared before the speaker, which may print into it until it is gone.
   StderrLog library_log_;
   // Caught once the terminal is taken; let go when it is given back.
   std::optional<StopSignals> stop_signals_;
   // Empty when muted.
   std::optional<Speaker> speaker_;
-  RandomSource random_;
   KeyDecoder decoder_;
-  std::deque<Key> keys_;
 
   bool active_ = false;
   int input_fd_ = 0;
-  int colour_tier_ = 0;  // 256, 16, 8 or 0 colours
+  int color_tier_ = 0;  // 256, 16, 8 or 0 colours
   std::array<std::array<int, 16>, 16> pairs_{};
   int next_pair_ = 1;
   std::array<bool, 256> use_ascii_{};
-  std::array<std::array<Cell, screen_columns>, screen_rows> shown_{};
-  bool shown_valid_ = false;
-  std::uint64_t presented_version_ = ~std::uint64_t{0};
+  int top_ = 0;            // where the screen's first row is drawn
+  int left_ = 0;           // and its first column
   int cursor_state_ = -1;  // what curs_set last set
   bool block_cursor_sent_ = false;
   bool block_cursor_due_ = false;  // the cursor was just shown: give it its shape
@@ -104,8 +111,6 @@ class TerminalConsole final : public Console, private FrameClient {
   // The shape the user had: Ss with 0 (the terminal's default), or cnorm.
   std::string normal_cursor_;
   Clock::time_point last_bell_{};
-  bool input_left_ = false;                           // the last read stopped at its bound
-  std::uint64_t polled_version_ = ~std::uint64_t{0};  // the screen at the last poll
-  Clock::time_point still_since_{};                   // the last change of the screen, or input
-  std::map<int, int> terminal_pairs_;                 // terminal fg * 256 + bg -> pair
+  bool input_left_ = false;            // the last read stopped at its bound
+  std::map<int, int> terminal_pairs_;  // terminal fg * 256 + bg -> pair
 };

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "console/cp437.hpp"
+#include "console/utf8.hpp"
 
 namespace {
 
@@ -19,27 +20,6 @@ constexpr std::array<const char*, 16> pc_palette = {
 constexpr double glyph_widening = 1.35;
 constexpr int font_size = 18;
 constexpr int baseline = 15;  // from the top of a cell
-
-// Characters that show nothing: 0, the space and the PC's no-break space.
-bool blank(std::uint8_t ch) { return ch == 0 || ch == ' ' || ch == 255; }
-
-void append_utf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
 
 // One screen character as XML text.
 std::string glyph_text(std::uint8_t ch) {
@@ -101,14 +81,14 @@ void draw_characters(std::ostream& out, const TextScreen& screen, int row) {
   int col = 1;
   while (col <= screen_columns) {
     const Cell& first = screen.cell(row, col);
-    if (blank(first.ch)) {
+    if (cp437_blank(first.ch)) {
       ++col;
       continue;
     }
     out << "    <g fill=\"" << palette_color(first.fg) << "\">";
     for (; col <= screen_columns; ++col) {
       const Cell& cell = screen.cell(row, col);
-      if (blank(cell.ch)) continue;
+      if (cp437_blank(cell.ch)) continue;
       if (cell.fg != first.fg) break;
       out << "<text x=\"" << number(((col - 1) * cell_width + cell_width / 2.0) / glyph_widening)
           << "\" y=\"" << y << "\">" << glyph_text(cell.ch) << "</text>";

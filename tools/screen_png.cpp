@@ -2,9 +2,9 @@
 
 #include <fstream>
 
-#include "tools/png_image.hpp"
 #include "picture/glyph_font.hpp"
 #include "picture/renderer.hpp"
+#include "tools/png_image.hpp"
 
 bool write_screen_png(const TextScreen& screen, const std::string& file, std::string& error) {
   const std::optional<GlyphFont> font =

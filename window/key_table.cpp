@@ -1,9 +1,12 @@
 #include "window/key_table.hpp"
 
+#include <SDL_events.h>
+
 #include <cstdint>
 #include <utility>
 
 #include "console/cp437.hpp"
+#include "console/utf8.hpp"
 
 namespace {
 
@@ -101,39 +104,9 @@ KeyPress pc_key(Key key, bool swallow_text = false) {
   return {KeyPress::Kind::key, std::move(key), swallow_text};
 }
 
-// Decodes one UTF-8 character from text at i, moving i past it; U+FFFD for
-// a broken sequence, which then takes one byte.
-char32_t next_character(std::string_view text, std::size_t& i) {
-  const auto lead = static_cast<unsigned char>(text[i++]);
-  if (lead < 0x80) return lead;
-  int more = 0;
-  char32_t ch = 0;
-  if ((lead & 0xE0) == 0xC0) {
-    more = 1;
-    ch = lead & 0x1F;
-  } else if ((lead & 0xF0) == 0xE0) {
-    more = 2;
-    ch = lead & 0x0F;
-  } else if ((lead & 0xF8) == 0xF0) {
-    more = 3;
-    ch = lead & 0x07;
-  } else {
-    return 0xFFFD;
-  }
-  const std::size_t start = i;
-  for (int n = 0; n < more; ++n) {
-    if (i >= text.size() || (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
-      i = start;
-      return 0xFFFD;
-    }
-    ch = (ch << 6) | (static_cast<unsigned char>(text[i++]) & 0x3F);
-  }
-  return ch;
-}
-
 }  // namespace
 
-KeyPress key_of_press(SDL_Keycode sym, Uint16 mod) {
+KeyPress key_of_press(std::int32_t sym, std::uint16_t mod) {
   const bool shift = (mod & KMOD_SHIFT) != 0;
   // The right Alt is the layout's AltGr, which types characters; Ctrl with
   // it is how some systems send AltGr.
@@ -188,8 +161,8 @@ KeyPress key_of_press(SDL_Keycode sym, Uint16 mod) {
 
 std::vector<Key> keys_of_text(std::string_view utf8) {
   std::vector<Key> keys;
-  for (std::size_t i = 0; i < utf8.size();) {
-    const int code = unicode_to_cp437(next_character(utf8, i));
+  for (const char32_t ch : utf8_characters(utf8)) {
+    const int code = unicode_to_cp437(ch);
     keys.push_back(code < 0 ? extended_key(scan::unrecognised) : Key(1, static_cast<char>(code)));
   }
   return keys;

@@ -1,11 +1,12 @@
 #pragma once
 
-#include <SDL_events.h>
-
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
 #include "console/pc_keys.hpp"
+
+union SDL_Event;
 
 // SDL's keyboard events as the PC keyboard gives its keys. Characters come
 // from text input, so the player's layout decides what a key types; the keys
@@ -26,8 +27,8 @@ struct KeyPress {
   bool swallow_text = false;
 };
 
-// A key press of SDL key code sym with modifiers mod (SDL_Keymod bits).
-KeyPress key_of_press(SDL_Keycode sym, Uint16 mod);
+// A key press of SDL key code sym (SDL_Keycode) with modifiers mod (SDL_Keymod bits).
+KeyPress key_of_press(std::int32_t sym, std::uint16_t mod);
 
 // The keys of a text input event: one per character, its code page 437 code,
 // or the unrecognised extended key for a character outside code page 437.

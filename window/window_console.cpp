@@ -1,5 +1,6 @@
 #include "window/window_console.hpp"
 
+#include <SDL.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,36 +12,30 @@
 #include <utility>
 #include <vector>
 
-#include "console/poll_rest.hpp"
 #include "console/stop_signals.hpp"
-#include "console/time_of_day.hpp"
 
 namespace {
 
 using namespace std::chrono_literals;
 
-// A frame shown in the middle of drawing is held this long, to be seen.
-constexpr auto frame_hold = 16ms;
 // The cursor is lit this long, then dark as long.
 constexpr int blink_ms = 250;
-// Keys taken and not yet read: more than a PC's keyboard buffer holds.
-constexpr std::size_t max_waiting_keys = 32;
 // The window's size where the display has room for it (3:4 of it is the
 // PC's screen), and the share of a smaller display it takes.
 constexpr int preferred_width = 1067;
 constexpr int preferred_height = 800;
 constexpr double display_share = 0.9;
 
+// The longest a single wait for events lasts; a wait meant to last longer
+// simply waits again.
+constexpr int longest_wait_ms = 3'600'000;
+constexpr auto longest_wait = std::chrono::milliseconds(longest_wait_ms);
+
 // Written into the signal pipe to end its watcher.
 constexpr char stop_watch_byte = 'q';
 
-[[noreturn]] void fail(const std::string& message) {
-  std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, message.c_str());
-  if (SDL_WasInit(0) != 0) SDL_Quit();
-  std::exit(1);
-}
-
-bool set(const char* name) {
+// Whether the environment variable name is set to something.
+bool named_in_environment(const char* name) {
   const char* value = std::getenv(name);
   return value != nullptr && *value != '\0';
 }
@@ -65,37 +60,35 @@ int milliseconds_between(std::chrono::steady_clock::time_point from,
 }  // namespace
 
 bool window_display_available() {
-  return set("DISPLAY") || set("WAYLAND_DISPLAY") || set("SDL_VIDEODRIVER");
+  return named_in_environment("DISPLAY") || named_in_environment("WAYLAND_DISPLAY") ||
+         named_in_environment("SDL_VIDEODRIVER");
 }
 
-WindowConsole::WindowConsole(bool mute) : WindowConsole(WindowOptions{mute, {}, {}}) {}
+std::unique_ptr<WindowConsole> WindowConsole::open(WindowOptions options, std::string& reason) {
+  std::unique_ptr<WindowConsole> con(new WindowConsole(std::move(options)));
+  if (!con->open_window(reason)) return nullptr;
+  return con;
+}
 
-WindowConsole::WindowConsole(WindowOptions options) : options_(std::move(options)) {
+WindowConsole::WindowConsole(WindowOptions options) : options_(std::move(options)) {}
+
+WindowConsole::~WindowConsole() { close_window(); }
+
+bool WindowConsole::open_window(std::string& reason) {
   if (!window_display_available()) {
-    fail("no display to open the window on: neither DISPLAY nor WAYLAND_DISPLAY is set");
+    reason = "no display to open the window on: neither DISPLAY nor WAYLAND_DISPLAY is set";
+    return false;
   }
   std::string error;
   std::optional<GlyphFont> font =
       load_glyph_font(find_glyph_font_file(), cell_width, cell_height, error);
-  if (!font) fail("cannot load the PC text font (package fonts-pc): " + error);
+  if (!font) {
+    reason = "cannot load the PC text font (package fonts-pc): " + error;
+    return false;
+  }
   font_ = std::move(*font);
   picture_ = blank_picture();
-  open_window();
-  // From here on nothing of the game's own goes to stderr, and what the
-  // audio libraries print is kept in the log, off the shell the window was
-  // started from.
-  library_log_.start();
-  if (!options_.mute) speaker_.emplace();
 
-  start_signal_watch();
-  screen_.set_frame_client(this);
-  last_change_ = blink_start_ = Clock::now();
-  show_picture();
-}
-
-WindowConsole::~WindowConsole() { close_window(); }
-
-void WindowConsole::open_window() {
   // SDL must not take Ctrl-C and SIGTERM: the game ends on them itself.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   // The picture is scaled into the window's own framebuffer here, a changed
@@ -110,14 +103,19 @@ void WindowConsole::open_window() {
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   // Only the video: a joystick or sensor subsystem makes SDL poll all the time.
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    fail(std::string("cannot open a window on the display: ") + SDL_GetError());
+    reason = std::string("cannot open a window on the display: ") + SDL_GetError();
+    return false;
   }
   const SDL_Point size = window_size();
   window_ = SDL_CreateWindow("VEXILAR TIRVEN", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                              size.x, size.y, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-  if (window_ == nullptr) fail(std::string("cannot open a window: ") + SDL_GetError());
+  if (window_ == nullptr) {
+    reason = std::string("cannot open a window: ") + SDL_GetError();
+    return false;
+  }
   if (SDL_GetWindowSurface(window_) == nullptr) {
-    fail(std::string("cannot draw in the window: ") + SDL_GetError());
+    reason = std::string("cannot draw in the window: ") + SDL_GetError();
+    return false;
   }
   dirty_.fill({1, screen_columns});
 
@@ -128,6 +126,17 @@ void WindowConsole::open_window() {
     SDL_EventState(type, SDL_IGNORE);
   }
   SDL_StartTextInput();
+
+  // From here on nothing of the game's own goes to stderr, and what the
+  // audio libraries print is kept in the log, off the shell the window was
+  // started from.
+  library_log_.start();
+  if (!options_.mute) speaker_.emplace();
+
+  start_signal_watch();
+  blink_start_ = Clock::now();
+  show_picture();
+  return true;
 }
 
 void WindowConsole::close_window() {
@@ -136,8 +145,18 @@ void WindowConsole::close_window() {
   library_log_.stop();
   if (window_ != nullptr) SDL_DestroyWindow(window_);
   surface_ = nullptr;
-  if (window_ != nullptr) SDL_Quit();
   window_ = nullptr;
+  if (SDL_WasInit(0) != 0) SDL_Quit();
+}
+
+void WindowConsole::give_back() { close_window(); }
+
+void WindowConsole::start_program(const std::string& name) {
+  if (options_.start_program) {
+    options_.start_program(name);
+    return;
+  }
+  ConsoleCore::start_program(name);
 }
 
 void WindowConsole::start_signal_watch() {
@@ -175,7 +194,8 @@ void WindowConsole::check_signals() {
 }
 
 void WindowConsole::end_program(int status) {
-  // Everything else (the sound thread, the display connection) ends with
+  // The close button and the stop signals end the game from wherever it
+  // is. Everything else (the sound thread, the display connection) ends with
   // the process; waiting for any of it would only delay the end.
   std::fflush(nullptr);
   std::_Exit(status);
@@ -191,45 +211,40 @@ int WindowConsole::until_blink(Clock::time_point now) const {
   return blink_ms - milliseconds_between(blink_start_, now) % blink_ms;
 }
 
-bool WindowConsole::draw_changes() {
+void WindowConsole::render(int row, int col, bool lit) {
+  render_cell(picture_, font_, row, col, screen_.cell(row, col), lit);
+  auto& [first, last] = dirty_[static_cast<std::size_t>(row - 1)];
+  first = std::min(first, col);
+  last = std::max(last, col);
+  any_dirty_ = true;
+}
+
+bool WindowConsole::ready_to_draw(bool /*may_wait*/) {
+  check_signals();
+  return window_ != nullptr;
+}
+
+void WindowConsole::draw_cell(int row, int col, const Cell& /*cell*/) {
+  render(row, col, false);
+  // The lit cursor's cell drawn afresh is no longer lit.
+  if (lit_at_.visible && lit_at_.row == row && lit_at_.column == col) lit_at_ = {};
+}
+
+void WindowConsole::show_drawn(const CursorSpot& cursor, bool /*changed*/) {
   const Clock::time_point now = Clock::now();
-  const bool visible = screen_.cursor_visible();
-  // A cursor past the last column (after printing to the edge) stays on it.
-  const int row = visible ? screen_.cursor_row() : 0;
-  const int col = visible ? std::min(screen_.cursor_column(), screen_columns) : 0;
-  if (row != cursor_row_ || col != cursor_col_) {
+  if (cursor != cursor_) {
     // The blink starts afresh where the cursor arrives, so it is seen at once.
-    cursor_row_ = row;
-    cursor_col_ = col;
+    cursor_ = cursor;
     blink_start_ = now;
   }
-  const bool lit = visible && cursor_lit(now);
-  const bool cursor_changed = lit != cursor_drawn_ || (lit && !shown_valid_);
-
-  bool changed = false;
-  for (int r = 1; r <= screen_rows; ++r) {
-    for (int c = 1; c <= screen_columns; ++c) {
-      const Cell& cell = screen_.cell(r, c);
-      Cell& shown = shown_[static_cast<std::size_t>(r - 1)][static_cast<std::size_t>(c - 1)];
-      const bool at_cursor = r == cursor_row_ && c == cursor_col_;
-      const bool at_old_cursor = r == drawn_row_ && c == drawn_col_;
-      const bool cursor_here_changed =
-          (at_cursor || at_old_cursor) &&
-          (cursor_changed || drawn_row_ != cursor_row_ || drawn_col_ != cursor_col_);
-      if (shown_valid_ && shown == cell && !cursor_here_changed) continue;
-      render_cell(picture_, font_, r, c, cell, at_cursor && lit);
-      shown = cell;
-      auto& [first, last] = dirty_[static_cast<std::size_t>(r - 1)];
-      first = std::min(first, c);
-      last = std::max(last, c);
-      changed = true;
-    }
+  // The cursor is drawn over the cells: where it was lit, the cell comes back.
+  const CursorSpot lit = cursor.visible && cursor_lit(now) ? cursor : CursorSpot{};
+  if (lit != lit_at_) {
+    if (lit_at_.visible) render(lit_at_.row, lit_at_.column, false);
+    if (lit.visible) render(lit.row, lit.column, true);
+    lit_at_ = lit;
   }
-  shown_valid_ = true;
-  cursor_drawn_ = lit;
-  drawn_row_ = lit ? cursor_row_ : 0;
-  drawn_col_ = lit ? cursor_col_ : 0;
-  return changed;
+  if (any_dirty_ || redraw_) show_picture();
 }
 
 void WindowConsole::show_picture() {
@@ -252,6 +267,7 @@ void WindowConsole::show_picture() {
   }
   std::vector<SDL_Rect> rects;
   scale_changes(surface, rects);
+  any_dirty_ = false;
   // Uncovered or new, the whole window is sent; else only what changed.
   if (fresh || redraw_) {
     SDL_UpdateWindowSurface(window_);
@@ -294,19 +310,6 @@ void WindowConsole::scale_changes(SDL_Surface* surface, std::vector<SDL_Rect>& r
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
 }
 
-void WindowConsole::present() {
-  check_signals();
-  if (screen_.version() != presented_version_) last_change_ = Clock::now();
-  if (draw_changes() || redraw_) show_picture();
-  screen_.mark_shown();
-  presented_version_ = screen_.version();
-}
-
-void WindowConsole::show_frame() {
-  present();
-  rest(static_cast<int>(frame_hold.count()));
-}
-
 void WindowConsole::handle(const SDL_Event& event) {
   switch (event.type) {
     case SDL_QUIT:
@@ -336,9 +339,7 @@ void WindowConsole::handle(const SDL_Event& event) {
     case SDL_KEYDOWN:
     case SDL_TEXTINPUT: {
       KeyTranslator::Result result = translator_.feed(event);
-      for (Key& key : result.keys) {
-        if (keys_.size() < max_waiting_keys) keys_.push_back(std::move(key));
-      }
+      for (Key& key : result.keys) queue_key(std::move(key));
       if (result.full_screen) {
         const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
         SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
@@ -360,7 +361,11 @@ void WindowConsole::pump(Clock::time_point deadline, const std::function<bool()>
     if (finished && finished()) return;
     const Clock::time_point now = Clock::now();
     if (now >= deadline) return;
-    if (SDL_WaitEventTimeout(&event, std::max(1, milliseconds_between(now, deadline))) != 0) {
+    // A wait with no end (until a key, or a sound's end) is a long one.
+    const int wait = deadline - now > longest_wait
+                         ? longest_wait_ms
+                         : std::max(1, milliseconds_between(now, deadline));
+    if (SDL_WaitEventTimeout(&event, wait) != 0) {
       handle(event);
     }
   }
@@ -370,47 +375,28 @@ void WindowConsole::rest(int milliseconds) {
   pump(Clock::now() + std::chrono::milliseconds(milliseconds), nullptr);
 }
 
-Key WindowConsole::take_arrived_key() {
-  if (keys_.empty()) pump(Clock::now(), nullptr);
-  return pop_key();
-}
-
-Key WindowConsole::pop_key() {
-  if (keys_.empty()) return "";
-  Key key = std::move(keys_.front());
-  keys_.pop_front();
-  return key;
-}
-
-Key WindowConsole::read_key() {
-  // Keys are taken before the frame is shown, not after: one pressed once
-  // the player can see the frame is left for the next poll, so emptying the
-  // keyboard never loses a key typed at what the screen shows.
+bool WindowConsole::take_input() {
   pump(Clock::now(), nullptr);
-  present();
-  Key key = pop_key();
-  if (key.empty() && options_.on_empty_poll) {
-    options_.on_empty_poll();
-    key = take_arrived_key();
-  }
-  // No key: the poll rests until one comes, the cursor's blink, or a while
-  // that grows as the screen stays unchanged.
-  if (key.empty()) {
-    const Clock::time_point now = Clock::now();
-    int wait = poll_rest_ms(milliseconds_between(last_change_, now));
-    const int blink = until_blink(now);
-    if (blink >= 0) wait = std::min(wait, std::max(blink, 1));
-    pump(now + std::chrono::milliseconds(wait), [this] { return !keys_.empty(); });
-    key = take_arrived_key();
-  }
-  return key;
+  return false;
 }
 
-void WindowConsole::flush_keys() {
-  // What has arrived goes, and nothing is waited for; the frame is shown at
-  // the poll that follows.
-  pump(Clock::now(), nullptr);
-  keys_.clear();
+void WindowConsole::on_empty_poll() {
+  if (!options_.on_empty_poll) return;
+  options_.on_empty_poll();
+  take_input();
+}
+
+bool WindowConsole::wait_for_input(int milliseconds) {
+  // The rest ends for a key, or for the cursor's next blink, which the poll
+  // after it draws.
+  const Clock::time_point now = Clock::now();
+  Clock::time_point deadline =
+      milliseconds < 0 ? Clock::time_point::max() : now + std::chrono::milliseconds(milliseconds);
+  const int blink = until_blink(now);
+  if (blink >= 0)
+    deadline = std::min(deadline, now + std::chrono::milliseconds(std::max(blink, 1)));
+  pump(deadline, [this] { return keys_waiting(); });
+  return keys_waiting();
 }
 
 void WindowConsole::sound(double hz, double seconds) {
@@ -436,23 +422,9 @@ void WindowConsole::sound(double hz, double seconds) {
   if (now < end) rest(milliseconds_between(now, end));
 }
 
-void WindowConsole::beep() {
-  present();
-  sound(beep_hz, beep_seconds);
-}
+void WindowConsole::play_beep() { sound(beep_hz, beep_seconds); }
 
-void WindowConsole::tone(int hz, int ticks) {
-  present();
-  if (ticks <= 0) return;
-  sound(hz, ticks / ticks_per_second);
-}
-
-void WindowConsole::pause(int milliseconds) {
-  present();
-  rest(milliseconds);
-}
-
-std::string WindowConsole::time_of_day() { return local_time_of_day(); }
+void WindowConsole::play_tone(int hz, double seconds) { sound(hz, seconds); }
 
 Picture WindowConsole::window_pixels() {
   Picture out;
@@ -469,19 +441,4 @@ Picture WindowConsole::window_pixels() {
   // A window's framebuffer may leave its alpha at 0: the window is opaque.
   for (std::uint32_t& pixel : out.pixels) pixel |= 0xFF000000;
   return out;
-}
-
-void WindowConsole::hand_over(const std::string& name) {
-  present();
-  close_window();
-  if (options_.start_program) {
-    options_.start_program(name);
-    return;
-  }
-  std::vector<char> program(name.begin(), name.end());
-  program.push_back('\0');
-  char* const argv[] = {program.data(), nullptr};
-  execvp(program.data(), argv);
-  // Nothing by that name to start: the program simply ends.
-  std::exit(0);
 }

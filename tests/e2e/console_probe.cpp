@@ -5,6 +5,8 @@
 // Keys with a job besides the echo: q quits, b beeps twice, c shows or hides
 // the cursor, x hands over to RETURN. Started with --mute, it makes no sound.
 #include <algorithm>
+#include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -74,7 +76,14 @@ void echo(Console& con, const Key& key, long count) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  TerminalConsole con(argc > 1 && std::string_view(argv[1]) == "--mute");
+  std::string reason;
+  const std::unique_ptr<TerminalConsole> opened =
+      TerminalConsole::open(argc > 1 && std::string_view(argv[1]) == "--mute", reason);
+  if (!opened) {
+    std::fprintf(stderr, "console_probe: %s\n", reason.c_str());
+    return 1;
+  }
+  TerminalConsole& con = *opened;
   con.set_text_mode();
   draw_scroll(con);
   draw_grids(con);

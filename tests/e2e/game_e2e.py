@@ -20,6 +20,11 @@ import time
 import unittest
 
 import tmux_pane
+from board_geometry import (board_column, board_last_column, clue_column, code_length,
+                            first_label_row, guess_label_column, guess_row, guesses_allowed,
+                            header_row, hint_row, last_letter, letter_count, level_color,
+                            range_label_row, results_label_column, skill_label_row,
+                            slot_column, title_row, top_bar_row)
 from tmux_pane import PALETTE_256, WAIT_SECONDS
 
 GAME = ""
@@ -89,14 +94,6 @@ def clues(code, guess):
     return exact, elsewhere
 
 
-def slot_column(level, slot):
-    return 15 - 2 * level + 2 * slot
-
-
-def guess_row(level, number):
-    return 8 - level + number
-
-
 def game_text_shown(pane):
     """Whether any text of the game's screens is in the pane."""
     texts = ("VEXILAR", "Press Something", "SELECT ONE", "give up", "HIT ANY KEY", "SKILL")
@@ -136,7 +133,7 @@ class Game(tmux_pane.Pane):
         self.wait_menu()
 
     def board_shown(self, level):
-        return self.text_at(level + 20, 8, 26) == "Press <ESC> if you give up"
+        return self.text_at(hint_row(level), 8, 26) == "Press <ESC> if you give up"
 
     def wait_entry(self, level, number, slot=0):
         """Waits for guess entry on guess row `number`, the cursor on `slot`."""
@@ -146,7 +143,7 @@ class Game(tmux_pane.Pane):
         self.wait_key_wait()
 
     def end_message(self, level):
-        text = self.text_at(level + 17, 10, 22).rstrip()
+        text = self.text_at(skill_label_row(level), 10, 22).rstrip()
         return text if text.startswith(END_MESSAGES) else None
 
     def type_letters(self, level, number, letters, first_slot=0):
@@ -155,7 +152,7 @@ class Game(tmux_pane.Pane):
         row = guess_row(level, number)
         slot = first_slot
         for letter in letters:
-            typed, slot = slot_column(level, slot), (slot + 1) % (level + 2)
+            typed, slot = slot_column(level, slot), (slot + 1) % code_length(level)
             self.send(letter)
             self.wait(lambda: self.text_at(row, typed, 1) == letter.upper()
                       and self.cursor_at(row, slot_column(level, slot)),
@@ -167,7 +164,7 @@ class Game(tmux_pane.Pane):
         end message when the game ended with it, else None."""
         self.type_letters(level, number, letters)
         self.send("Enter")
-        if number == 2 * level + 6:
+        if number == guesses_allowed(level):
             return self.wait_end(level)
         self.wait(lambda: self.end_message(level)
                   or self.cursor_at(guess_row(level, number + 1), slot_column(level, 0)),
@@ -180,7 +177,8 @@ class Game(tmux_pane.Pane):
 
     def wait_end(self, level):
         message = self.wait(lambda: self.end_message(level), "the end message")
-        self.wait(lambda: self.text_at(level + 18, 10, 13) == "(HIT ANY KEY)", "the key line")
+        self.wait(lambda: self.text_at(range_label_row(level), 10, 13) == "(HIT ANY KEY)",
+                  "the key line")
         # The low tone is silence without an audio device: the wait for a key
         # starts after it.
         self.wait_key_wait(fallback_quiet=1.4)
@@ -190,13 +188,13 @@ class Game(tmux_pane.Pane):
         """The clue string shown on guess row `number`, and its cells."""
         cells = cells or self.cells()
         row = guess_row(level, number)
-        shown = [self.cell(cells, row, 25 + i) for i in range(2 * (level + 2))]
+        shown = [self.cell(cells, row, clue_column(0) + i) for i in range(2 * code_length(level))]
         return "".join(c.ch for c in shown), shown
 
     def guess_shown(self, level, number, lines=None):
         row = guess_row(level, number)
         return "".join(self.text_at(row, slot_column(level, p), 1, lines)
-                       for p in range(level + 2))
+                       for p in range(code_length(level)))
 
 
 class GameTest(tmux_pane.PaneTest):
@@ -241,31 +239,35 @@ class GameTest(tmux_pane.PaneTest):
         """The play board of a skill level, as its geometry gives it."""
         lines = pane.lines()
         cells = pane.cells()
-        left, right = 10 - 2 * level, 31 + 2 * level
-        self.assertEqual(pane.text_at(5 - level, 8, 26, lines), "V-E-X-I-L-A-R  T-I-R-V-E-N")
-        self.assert_cell(pane, cells, 5 - level, 8, "V", 11, 1)
-        bar = [pane.cell(cells, 6 - level, c) for c in range(left, right + 1)]
+        left, right = board_column(level), board_last_column(level)
+        title = title_row(level)
+        self.assertEqual(pane.text_at(title, 8, 26, lines), "V-E-X-I-L-A-R  T-I-R-V-E-N")
+        self.assert_cell(pane, cells, title, 8, "V", 11, 1)
+        bar = [pane.cell(cells, top_bar_row(level), c) for c in range(left, right + 1)]
         self.assertTrue(all((c.ch, c.bg) == (" ", colour(7)) for c in bar))
-        self.assertEqual(pane.text_at(7 - level, 14 - level, 5, lines), "GUESS")
-        self.assertEqual(pane.text_at(7 - level, 23 + level, 7, lines), "RESULTS")
-        for number in range(1, 2 * level + 7):
+        header = header_row(level)
+        self.assertEqual(pane.text_at(header, guess_label_column(level), 5, lines), "GUESS")
+        self.assertEqual(pane.text_at(header, results_label_column(level), 7, lines), "RESULTS")
+        allowed = guesses_allowed(level)
+        for number in range(1, allowed + 1):
             row = guess_row(level, number)
             self.assertEqual(pane.text_at(row, left + 1, 2, lines), "%2d" % number)
             self.assertEqual(pane.text_at(row, 21, 2, lines), "%2d" % number)
-            self.assertEqual(pane.guess_shown(level, number, lines), MARK * (level + 2))
+            self.assertEqual(pane.guess_shown(level, number, lines), MARK * code_length(level))
             self.assertEqual(pane.clue_row(level, number, cells)[0],
-                             (MARK + " ") * (level + 2))
+                             (MARK + " ") * code_length(level))
             self.assert_cell(pane, cells, row, slot_column(level, 0), MARK, 7, 0)
             self.assert_cell(pane, cells, row, left, " ", 0, 7)
             self.assert_cell(pane, cells, row, right, " ", 0, 7)
-        for row in (8 - level, level + 15):  # the spacer rows
+        for row in (guess_row(level, 0), guess_row(level, allowed + 1)):  # the spacer rows
             self.assertEqual(pane.text_at(row, left, right - left + 1, lines).strip(), "")
-        self.assertEqual(pane.text_at(level + 17, 9, 24, lines),
+        skill_row = skill_label_row(level)
+        self.assertEqual(pane.text_at(skill_row, 9, 24, lines),
                          "SKILL LEVEL..." + LEVEL_NAMES[level])
-        self.assertEqual(pane.text_at(level + 18, 9, 24, lines),
-                         "LETTER RANGE.. A THRU %s " % chr(2 * level + 72))
-        self.assert_cell(pane, cells, level + 17, 24, LEVEL_NAMES[level][1], level + 8, 0)
-        self.assert_cell(pane, cells, level + 17, 9, "S", 0, 7)
+        self.assertEqual(pane.text_at(range_label_row(level), 9, 24, lines),
+                         "LETTER RANGE.. A THRU %s " % last_letter(level))
+        self.assert_cell(pane, cells, skill_row, 24, LEVEL_NAMES[level][1], level_color(level), 0)
+        self.assert_cell(pane, cells, skill_row, 9, "S", 0, 7)
         # Outside the board the screen is red, column 1 and column 40 empty.
         for row in range(1, 26):
             self.assert_cell(pane, cells, row, 1, " ", 11, 4)
@@ -278,7 +280,7 @@ class GameTest(tmux_pane.PaneTest):
         for number, guess in enumerate(rows, 1):
             text, shown = pane.clue_row(level, number, cells)
             exact, elsewhere = text.count("C"), text.count("R")
-            self.assertEqual(text, ("C " * exact + "R " * elsewhere).ljust(2 * (level + 2)),
+            self.assertEqual(text, ("C " * exact + "R " * elsewhere).ljust(2 * code_length(level)),
                              "clues of guess %d" % number)
             for cell in shown:
                 if cell.ch != " ":
@@ -291,10 +293,10 @@ class GameTest(tmux_pane.PaneTest):
     def play_to_win(self, pane, level):
         """Plays one game by the clues: every guess agrees with all clues so
         far. Returns (won, guesses and their clues)."""
-        letters = "ABCDEFGHIJKLMNOP"[:2 * level + 8]
-        candidates = ["".join(p) for p in itertools.permutations(letters, level + 2)]
+        letters = "ABCDEFGHIJKLMNOP"[:letter_count(level)]
+        candidates = ["".join(p) for p in itertools.permutations(letters, code_length(level))]
         played = []
-        for number in range(1, 2 * level + 7):
+        for number in range(1, guesses_allowed(level) + 1):
             guess = candidates[0]
             message = pane.enter_guess(level, number, guess)
             text = pane.clue_row(level, number)[0]
@@ -415,7 +417,7 @@ class Session(GameTest):
         # The abandoned guess keeps its letter and gets no clues.
         self.assertEqual(pane.guess_shown(1, 4), "E" + MARK * 2)
         self.assertEqual(pane.clue_row(1, 4)[0], (MARK + " ") * 3)
-        self.assertEqual(pane.text_at(16 + 1, 9, 24), "_" * 24)
+        self.assertEqual(pane.text_at(first_label_row(1), 9, 24), "_" * 24)
         played[1] += 1
         self.assertEqual(pane.bells(), bells)  # the low tone rings no bell
         pane.send("m")
@@ -441,7 +443,7 @@ class Session(GameTest):
         cells = pane.cells()
         for level in range(1, 5):
             self.assert_cell(pane, cells, 5 * level - 1, 12, " ", 15, level)
-            self.assert_cell(pane, cells, 5 * level, 16, "#", level + 8, 0)
+            self.assert_cell(pane, cells, 5 * level, 16, "#", level_color(level), 0)
         pane.send("Down")
         pane.wait(lambda: pointer(2) and not pointer(1), "the pointer at level 2")
         pane.wait_key_wait()
@@ -550,7 +552,7 @@ class Levels(GameTest):
             pane.send("Escape")
             message = pane.wait_end(level)
             self.assertTrue(message.startswith("THE ANSWER WAS: "), message)
-            self.assertEqual(len(message), 16 + level + 2)
+            self.assertEqual(len(message), 16 + code_length(level))
             pane.send("x")
             pane.wait_menu()
         self.assertEqual(pane.bells(), 0)
@@ -708,8 +710,8 @@ class Resize(GameTest):
         self.assert_clues_shown(pane, 1, ["ABC"])
         # 24 rows are enough: the board is all there but row 25.
         pane.resize(80, 24)
-        pane.wait(lambda: pane.text_at(21, 8, 26) == "Press <ESC> if you give up"
-                  and pane.guess_shown(1, 1) == "ABC", "the board on 24 rows")
+        pane.wait(lambda: pane.board_shown(1) and pane.guess_shown(1, 1) == "ABC",
+                  "the board on 24 rows")
         pane.type_letters(1, 2, "D")
         pane.send("C-c")
         self.assertEqual(pane.wait_ended(), 128 + signal.SIGINT)

@@ -20,7 +20,8 @@ import time
 import unittest
 
 import game_e2e
-from game_e2e import HELP_LINES, MARK, GameTest, guess_row, reach, slot_column
+from board_geometry import code_length, guess_row, slot_column
+from game_e2e import HELP_LINES, MARK, GameTest, reach
 from tmux_pane import WAIT_SECONDS
 
 # A key that counts shows on the screen well within this; a lost one never does.
@@ -151,7 +152,8 @@ class Moment(GameTest):
         pane.wait_menu()
         typist = self.typist(pane)
         typist.type("P")
-        level, slots = 4, 6
+        level = 4
+        slots = code_length(level)
         # Letters outside the code's range, so that no guess can win.
         for number, letters in enumerate(["QRSTUV", "WXYZQR", "STUVWX"], 1):
             row = guess_row(level, number)

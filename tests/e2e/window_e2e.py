@@ -25,6 +25,11 @@ import sys
 import tempfile
 import time
 
+from board_geometry import (board_column, clue_column, code_length, first_label_row,
+                            guess_label_column, guess_row, guesses_allowed, header_row,
+                            hint_row, letter_count, level_color, range_label_row,
+                            results_label_column, skill_label_row, slot_column, title_row)
+
 CELL_W, CELL_H = 9, 16
 PICTURE_W, PICTURE_H = 360, 400
 PALETTE = [
@@ -262,11 +267,11 @@ def is_menu(image):
 
 
 def is_board(image, level):
-    # The title "V-E-X-I-L-A-R  T-I-R-V-E-N" in 11 on 1 on row 5 - L, columns
-    # 8 to 33, and the give-up hint in the same colours on row L + 20.
-    return (cell_colours(image, 5 - level, 8) == {BLUE, LIGHT_CYAN}
-            and cell_colours(image, 5 - level, 18) == {BLUE, LIGHT_CYAN}
-            and cell_colours(image, level + 20, 8) == {BLUE, LIGHT_CYAN})
+    # The title "V-E-X-I-L-A-R  T-I-R-V-E-N" in 11 on 1 on its row, columns
+    # 8 to 33, and the give-up hint in the same colours on its row.
+    return (cell_colours(image, title_row(level), 8) == {BLUE, LIGHT_CYAN}
+            and cell_colours(image, title_row(level), 18) == {BLUE, LIGHT_CYAN}
+            and cell_colours(image, hint_row(level), 8) == {BLUE, LIGHT_CYAN})
 
 
 def is_level1_board(image):
@@ -362,12 +367,13 @@ def learn_menu(glyphs, image):
 
 def learn_board(glyphs, image, level):
     """The title, the headings, the give-up hint and the guess numbers."""
-    glyphs.learn(image, 5 - level, 8, "V-E-X-I-L-A-R  T-I-R-V-E-N", LIGHT_CYAN)
-    glyphs.learn(image, 7 - level, 14 - level, "GUESS", BLACK)
-    glyphs.learn(image, 7 - level, 23 + level, "RESULTS", BLACK)
-    glyphs.learn(image, level + 20, 8, "Press <ESC> if you give up", LIGHT_CYAN)
-    for number in range(1, 2 * level + 7):
-        glyphs.learn(image, guess_row(level, number), 11 - 2 * level, "%2d" % number, BLACK)
+    glyphs.learn(image, title_row(level), 8, "V-E-X-I-L-A-R  T-I-R-V-E-N", LIGHT_CYAN)
+    glyphs.learn(image, header_row(level), guess_label_column(level), "GUESS", BLACK)
+    glyphs.learn(image, header_row(level), results_label_column(level), "RESULTS", BLACK)
+    glyphs.learn(image, hint_row(level), 8, "Press <ESC> if you give up", LIGHT_CYAN)
+    for number in range(1, guesses_allowed(level) + 1):
+        glyphs.learn(image, guess_row(level, number), board_column(level) + 1, "%2d" % number,
+                     BLACK)
         glyphs.learn(image, guess_row(level, number), 21, "%2d" % number, BLACK)
 
 
@@ -424,14 +430,6 @@ def next_guess(letters, length, history, few=300):
     return min(found, key=lambda g: max(collections.Counter(clues(c, g) for c in found).values()))
 
 
-def guess_row(level, number):
-    return 8 - level + number
-
-
-def slot_column(level, slot):
-    return 15 - 2 * level + 2 * slot
-
-
 def lit(image, row, col):
     """The block cursor lit on a cell: the whole cell in one colour, not black."""
     colours = cell_colours(image, row, col)
@@ -440,22 +438,22 @@ def lit(image, row, col):
 
 def end_shown(image, level):
     # The black box over the label lines, and the message in 7 on 0 from column 10.
-    return (cell_colours(image, level + 17, 9) == {BLACK}
-            and cell_colours(image, level + 18, 9) == {BLACK}
-            and cell_colours(image, level + 17, 10) == {BLACK, LIGHT_GREY})
+    return (cell_colours(image, skill_label_row(level), 9) == {BLACK}
+            and cell_colours(image, range_label_row(level), 9) == {BLACK}
+            and cell_colours(image, skill_label_row(level), 10) == {BLACK, LIGHT_GREY})
 
 
 def type_guess(game, glyphs, level, number, guess):
     """Types a guess letter by letter, each when the cursor stands lit on its
     slot (guess entry has then emptied the keyboard), and checks its echo."""
     row = guess_row(level, number)
-    colour = PALETTE[level + 8]
+    colour = PALETTE[level_color(level)]
     for slot, letter in enumerate(guess):
         col = slot_column(level, slot)
         game.wait_for("the cursor on slot %d of guess %d" % (slot, number),
                       lambda im: lit(im, row, col), seconds=3 * TIMEOUT)
         game.key(letter.lower())
-        following = slot_column(level, (slot + 1) % (level + 2))
+        following = slot_column(level, (slot + 1) % code_length(level))
         image = game.wait_for("%s in slot %d of guess %d" % (letter, slot, number),
                               lambda im: cell_colours(im, row, col) == {BLACK, colour}
                               and lit(im, row, following), seconds=3 * TIMEOUT)
@@ -470,7 +468,7 @@ def read_clues(glyphs, image, level, number):
     recognised by the glyphs of the screen's own C and R."""
     row = guess_row(level, number)
     text = ""
-    for col in range(25, 25 + 2 * (level + 2)):
+    for col in range(clue_column(0), clue_column(code_length(level))):
         colours = cell_colours(image, row, col)
         if colours == {BLACK}:
             text += " "
@@ -485,48 +483,51 @@ def read_clues(glyphs, image, level, number):
             number, col, sorted(hex(c) for c in colours)))
         text += ch
     exact, elsewhere = text.count("C"), text.count("R")
-    check(text == ("C " * exact + "R " * elsewhere).ljust(2 * (level + 2)),
+    check(text == ("C " * exact + "R " * elsewhere).ljust(2 * code_length(level)),
           "guess %d: the clues read %r" % (number, text))
     return exact, elsewhere
 
 
 def play_to_win(game, glyphs, level, shots):
     """Plays one game by reading the clues off the window until it is won."""
-    letters = "ABCDEFGHIJKLMNOP"[:2 * level + 8]
+    letters = "ABCDEFGHIJKLMNOP"[:letter_count(level)]
+    length, allowed = code_length(level), guesses_allowed(level)
     history = []
-    for number in range(1, 2 * level + 7):
-        guess = next_guess(letters, level + 2, history)
+    for number in range(1, allowed + 1):
+        guess = next_guess(letters, length, history)
         type_guess(game, glyphs, level, number, guess)
         game.key("Return")
         row = guess_row(level, number)
         image = game.wait_for(
             "the clues of guess %d" % number,
-            lambda im: LIGHT_GREY not in {c for col in range(25, 29 + 2 * level)
+            lambda im: LIGHT_GREY not in {c for col in range(clue_column(0), clue_column(length))
                                           for c in cell_colours(im, row, col)}
             and (end_shown(im, level) or
-                 (number < 2 * level + 6 and lit(im, row + 1, slot_column(level, 0)))),
+                 (number < allowed and lit(im, row + 1, slot_column(level, 0)))),
             seconds=3 * TIMEOUT)
         exact, elsewhere = read_clues(glyphs, image, level, number)
         history.append((guess, exact, elsewhere))
         if end_shown(image, level):
-            check(exact == level + 2, "the game ended at guess %d with %r" % (number, history))
+            check(exact == length, "the game ended at guess %d with %r" % (number, history))
             # The board stays as it was: the guess in its slots, in the level's colour.
             for slot, letter in enumerate(guess):
-                check(glyphs.read(image, row, slot_column(level, slot), PALETTE[level + 8])
+                check(glyphs.read(image, row, slot_column(level, slot), PALETTE[level_color(level)])
                       in (letter, "?"), "guess %d is not shown as typed" % number)
-            glyphs.check_text(image, level + 17, 10, "YOU GOT IT!!" + " " * 11, LIGHT_GREY, BLACK)
-            check(glyph_mask(image, level + 17, 20, LIGHT_GREY) ==
-                  glyph_mask(image, level + 17, 21, LIGHT_GREY) and
-                  glyphs.read(image, level + 17, 20, LIGHT_GREY) == "?", "the two '!'")
-            glyphs.check_text(image, level + 18, 10, "(HIT ANY KEY)" + " " * 10, LIGHT_GREY,
+            message_row = skill_label_row(level)
+            glyphs.check_text(image, message_row, 10, "YOU GOT IT!!" + " " * 11, LIGHT_GREY,
                               BLACK)
+            check(glyph_mask(image, message_row, 20, LIGHT_GREY) ==
+                  glyph_mask(image, message_row, 21, LIGHT_GREY) and
+                  glyphs.read(image, message_row, 20, LIGHT_GREY) == "?", "the two '!'")
+            glyphs.check_text(image, range_label_row(level), 10, "(HIT ANY KEY)" + " " * 10,
+                              LIGHT_GREY, BLACK)
             for col in range(9, 33):
-                check(cell_colours(image, level + 16, col) == {BLACK, LIGHT_GREY},
+                check(cell_colours(image, first_label_row(level), col) == {BLACK, LIGHT_GREY},
                       "the underscore row, column %d" % col)
             if shots:
                 save_png(image, os.path.join(shots, "window_won_level%d.png" % level))
             return number
-        check(exact < level + 2, "guess %d was right and the game goes on" % number)
+        check(exact < length, "guess %d was right and the game goes on" % number)
     raise Failure("the game was not won: %r" % history)
 
 

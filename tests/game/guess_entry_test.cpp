@@ -29,8 +29,7 @@ struct Entry {
     draw_board(con, state);
     state.game.guesses_used = guesses_used;
   }
-  int row() const { return 9 - state.level + state.game.guesses_used; }
-  static int slot_column(int level, int slot) { return 15 - 2 * level + 2 * slot; }
+  int row() const { return guess_row(state.level, state.game.guesses_used + 1); }
   // What the slots of a row show, one character per slot.
   std::string slots(int row) const {
     std::string out;
@@ -106,7 +105,7 @@ TEST(EnterGuess, TheSlotCursorWrapsBothWays) {
     std::string shown = c.guess;
     for (char& s : shown) s = s == ' ' ? mark[0] : s;
     EXPECT_EQ(e.slots(row), shown);
-    EXPECT_EQ(e.con.screen().cursor_column(), Entry::slot_column(c.level, c.final_slot));
+    EXPECT_EQ(e.con.screen().cursor_column(), slot_column(c.level, c.final_slot));
   }
 }
 

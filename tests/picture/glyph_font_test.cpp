@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/picture/vga_font.hpp"
 #include "picture/glyph_font.hpp"
+#include "tests/picture/vga_font.hpp"
 
 namespace {
 

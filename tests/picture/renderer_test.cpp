@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "console/text_screen.hpp"
-#include "tests/picture/vga_font.hpp"
 #include "picture/renderer.hpp"
+#include "tests/picture/vga_font.hpp"
 
 namespace {
 

@@ -81,31 +81,87 @@ TEST(Instructions, OpensOnTheFirstPageBetweenTheGreenBars) {
   show_instructions(con, state);
   const Picture& shown = con.keys_read.at(0);
 
-  EXPECT_EQ(page_text(shown), first_page);
-  const std::vector<std::pair<int, std::string>> bars = {
-      {1, spaces(39)},
-      {2, "    VEXILAR   TIRVEN   INSTRUCTIONS    "},
-      {3, spaces(39)},
-      {21, spaces(39)},
-      {22, "     PgUp, PgDn page through text.     "},
-      {23, "       <ESC> returns to the menu.      "},
-      {24, spaces(39)},
-  };
-  for (const auto& [row, text] : bars) {
-    const auto r = static_cast<std::size_t>(row);
-    EXPECT_EQ(shown.text[r], text + " ") << row;
-    EXPECT_EQ(shown.fg[r].substr(0, 39), std::string(39, '0')) << row;
-    EXPECT_EQ(shown.bg[r], std::string(39, '2') + "0") << row;
-  }
-  for (int row = 5; row <= 19; row += 2) {
-    const auto r = static_cast<std::size_t>(row);
-    EXPECT_EQ(shown.fg[r].substr(0, 39), std::string(39, 'E')) << row;
-    EXPECT_EQ(shown.bg[r], std::string(40, '0')) << row;
-  }
-  for (const int row : {4, 6, 8, 10, 12, 14, 16, 18, 20, 25}) {
-    EXPECT_EQ(shown.text[static_cast<std::size_t>(row)], spaces(40)) << row;
-    EXPECT_EQ(shown.bg[static_cast<std::size_t>(row)], std::string(40, '0')) << row;
-  }
+  const std::string text =
+      "                                        \n"
+      "    VEXILAR   TIRVEN   INSTRUCTIONS     \n"
+      "                                        \n"
+      "                                        \n"
+      "  IN THIS GAME, THE COMPUTER GENERATES  \n"
+      "                                        \n"
+      "A RANDOM LETTER CODE, AND YOU TRY TO    \n"
+      "                                        \n"
+      "GUESS IT.  YOU GET CLUES TO HELP YOU    \n"
+      "                                        \n"
+      "ALONG. IF YOU GUESS A LETTER CORRECTLY, \n"
+      "                                        \n"
+      "THE COMPUTER PRINTS AN 'R'.  IF THAT    \n"
+      "                                        \n"
+      "LETTER IS ALSO IN THE CORRECT POSITION, \n"
+      "                                        \n"
+      "THE COMPUTER PRINTS A 'C'. FOR EXAMPLE, \n"
+      "                                        \n"
+      "IF THE CODE IS 'B F E D' AND YOU GUESS  \n"
+      "                                        \n"
+      "                                        \n"
+      "     PgUp, PgDn page through text.      \n"
+      "       <ESC> returns to the menu.       \n"
+      "                                        \n"
+      "                                        \n";
+  const std::string fg =
+      "                                        \n"
+      "    0000000   000000   000000000000     \n"
+      "                                        \n"
+      "                                        \n"
+      "  EE EEEE EEEEE EEE EEEEEEEE EEEEEEEEE  \n"
+      "                                        \n"
+      "E EEEEEE EEEEEE EEEEE EEE EEE EEE EE    \n"
+      "                                        \n"
+      "EEEEE EEE  EEE EEE EEEEE EE EEEE EEE    \n"
+      "                                        \n"
+      "EEEEEE EE EEE EEEEE E EEEEEE EEEEEEEEEE \n"
+      "                                        \n"
+      "EEE EEEEEEEE EEEEEE EE EEEE  EE EEEE    \n"
+      "                                        \n"
+      "EEEEEE EE EEEE EE EEE EEEEEEE EEEEEEEEE \n"
+      "                                        \n"
+      "EEE EEEEEEEE EEEEEE E EEEE EEE EEEEEEEE \n"
+      "                                        \n"
+      "EE EEE EEEE EE EE E E EE EEE EEE EEEEE  \n"
+      "                                        \n"
+      "                                        \n"
+      "     00000 0000 0000 0000000 00000      \n"
+      "       00000 0000000 00 000 00000       \n"
+      "                                        \n"
+      "                                        \n";
+  const std::string bg =
+      "2222222222222222222222222222222222222220\n"
+      "2222222222222222222222222222222222222220\n"
+      "2222222222222222222222222222222222222220\n"
+      "0000000000000000000000000000000000000000\n"
+      "0000000000000000000000000000000000000000\n"
+      "0000000000000000000000000000000000000000\n"
+      "0000000000000000000000000000000000000000\n"
+      "0000000000000000000000000000000000000000\n"
+      "0000000000000000000000000000000000000000\n"
+      "0000000000000000000000000000000000000000\n"
+      "0000000000000000000000000000000000000000\n"
+      "0000000000000000000000000000000000000000\n"
+      "0000000000000000000000000000000000000000\n"
+      "0000000000000000000000000000000000000000\n"
+      "0000000000000000000000000000000000000000\n"
+      "0000000000000000000000000000000000000000\n"
+      "0000000000000000000000000000000000000000\n"
+      "0000000000000000000000000000000000000000\n"
+      "0000000000000000000000000000000000000000\n"
+      "0000000000000000000000000000000000000000\n"
+      "2222222222222222222222222222222222222220\n"
+      "2222222222222222222222222222222222222220\n"
+      "2222222222222222222222222222222222222220\n"
+      "2222222222222222222222222222222222222220\n"
+      "0000000000000000000000000000000000000000\n";
+  EXPECT_EQ(shown.screen_text, text);
+  EXPECT_EQ(shown.screen_fg, fg);
+  EXPECT_EQ(shown.screen_bg, bg);
   EXPECT_FALSE(shown.cursor_visible);
   EXPECT_EQ(con.beeps(), 0);
 }

@@ -22,44 +22,87 @@ TEST(MainMenu, FinishedScreenMatchesTheMenuTable) {
   run_main_menu(con, state);
   const Picture& shown = con.keys_read.at(0);
 
-  struct Row {
-    int row;
-    int from;
-    std::string text;
-    std::string fg;
-    std::string bg;
-  };
-  const std::vector<std::string> items = {"PLAY              ", "ADJUST SKILL LEVEL",
-                                          "SEE YOUR SCORE    ", "INSTRUCTIONS      ",
-                                          "QUIT              "};
-  std::vector<Row> rows = {
-      {4, 6, rule, std::string(30, 'A'), std::string(30, '0')},
-      {5, 6, "      M A I N    M E N U", std::string(24, 'A'), std::string(24, '0')},
-      {6, 6, rule, std::string(30, 'A'), std::string(30, '0')},
-      {18, 6, rule, std::string(30, 'A'), std::string(30, '0')},
-      {19, 15, "SELECT ONE:", std::string(11, 'A'), std::string(11, '0')},
-      {20, 6, rule, std::string(30, 'A'), std::string(30, '0')},
-  };
-  for (int j = 0; j < 5; ++j) {
-    const std::string letter = items[static_cast<std::size_t>(j)].substr(0, 1);
-    rows.push_back({7 + 2 * j, 12, "___", "444", "000"});
-    rows.push_back({8 + 2 * j, 12, " " + letter + "   " + items[static_cast<std::size_t>(j)],
-                    "FFF" + std::string(20, 'B'), "444" + std::string(20, '0')});
-  }
-  for (const Row& r : rows) {
-    SCOPED_TRACE("row " + std::to_string(r.row));
-    EXPECT_EQ(shown.text[static_cast<std::size_t>(r.row)], row_with(r.from, r.text));
-    const auto from = static_cast<std::size_t>(r.from - 1);
-    EXPECT_EQ(shown.fg[static_cast<std::size_t>(r.row)].substr(from, r.fg.size()), r.fg);
-    std::string bg(40, '0');
-    bg.replace(from, r.bg.size(), r.bg);
-    EXPECT_EQ(shown.bg[static_cast<std::size_t>(r.row)], bg);
-  }
-  EXPECT_EQ(shown.text_at(12, 17, 34), "SEE YOUR SCORE    ");
-  for (const int row : {1, 2, 3, 17, 21, 22, 23, 24, 25}) {
-    EXPECT_EQ(shown.text[static_cast<std::size_t>(row)], spaces(40)) << row;
-    EXPECT_EQ(shown.bg[static_cast<std::size_t>(row)], std::string(40, '0')) << row;
-  }
+  const std::string text =
+      "                                        \n"
+      "                                        \n"
+      "                                        \n"
+      "     ==============================     \n"
+      "           M A I N    M E N U           \n"
+      "     ==============================     \n"
+      "           ___                          \n"
+      "            P   PLAY                    \n"
+      "           ___                          \n"
+      "            A   ADJUST SKILL LEVEL      \n"
+      "           ___                          \n"
+      "            S   SEE YOUR SCORE          \n"
+      "           ___                          \n"
+      "            I   INSTRUCTIONS            \n"
+      "           ___                          \n"
+      "            Q   QUIT                    \n"
+      "                                        \n"
+      "     ==============================     \n"
+      "              SELECT ONE:               \n"
+      "     ==============================     \n"
+      "                                        \n"
+      "                                        \n"
+      "                                        \n"
+      "                                        \n"
+      "                                        \n";
+  const std::string fg =
+      "                                        \n"
+      "                                        \n"
+      "                                        \n"
+      "     AAAAAAAAAAAAAAAAAAAAAAAAAAAAAA     \n"
+      "           A A A A    A A A A           \n"
+      "     AAAAAAAAAAAAAAAAAAAAAAAAAAAAAA     \n"
+      "           444                          \n"
+      "            F   BBBB                    \n"
+      "           444                          \n"
+      "            F   BBBBBB BBBBB BBBBB      \n"
+      "           444                          \n"
+      "            F   BBB BBBB BBBBB          \n"
+      "           444                          \n"
+      "            F   BBBBBBBBBBBB            \n"
+      "           444                          \n"
+      "            F   BBBB                    \n"
+      "                                        \n"
+      "     AAAAAAAAAAAAAAAAAAAAAAAAAAAAAA     \n"
+      "              AAAAAA AAAA               \n"
+      "     AAAAAAAAAAAAAAAAAAAAAAAAAAAAAA     \n"
+      "                                        \n"
+      "                                        \n"
+      "                                        \n"
+      "                                        \n"
+      "                                        \n";
+  const std::string bg =
+      "0000000000000000000000000000000000000000\n"
+      "0000000000000000000000000000000000000000\n"
+      "0000000000000000000000000000000000000000\n"
+      "0000000000000000000000000000000000000000\n"
+      "0000000000000000000000000000000000000000\n"
+      "0000000000000000000000000000000000000000\n"
+      "0000000000000000000000000000000000000000\n"
+      "0000000000044400000000000000000000000000\n"
+      "0000000000000000000000000000000000000000\n"
+      "0000000000044400000000000000000000000000\n"
+      "0000000000000000000000000000000000000000\n"
+      "0000000000044400000000000000000000000000\n"
+      "0000000000000000000000000000000000000000\n"
+      "0000000000044400000000000000000000000000\n"
+      "0000000000000000000000000000000000000000\n"
+      "0000000000044400000000000000000000000000\n"
+      "0000000000000000000000000000000000000000\n"
+      "0000000000000000000000000000000000000000\n"
+      "0000000000000000000000000000000000000000\n"
+      "0000000000000000000000000000000000000000\n"
+      "0000000000000000000000000000000000000000\n"
+      "0000000000000000000000000000000000000000\n"
+      "0000000000000000000000000000000000000000\n"
+      "0000000000000000000000000000000000000000\n"
+      "0000000000000000000000000000000000000000\n";
+  EXPECT_EQ(shown.screen_text, text);
+  EXPECT_EQ(shown.screen_fg, fg);
+  EXPECT_EQ(shown.screen_bg, bg);
   // While it waits, the block cursor stands two columns right of the colon.
   EXPECT_TRUE(shown.cursor_visible);
   EXPECT_EQ(shown.cursor_row, 19);

@@ -8,30 +8,6 @@
 
 namespace {
 
-// Row texts of a whole table; rows not given are blank.
-using Rows = std::vector<std::pair<int, std::string>>;
-
-void expect_rows(const WatchingConsole& con, const Rows& rows) {
-  const Picture& shown = con.keys_read.back();
-  for (int row = 1; row <= 25; ++row) {
-    std::string expected = spaces(40);
-    for (const auto& [r, text] : rows) {
-      if (r == row) expected = text + spaces(40 - static_cast<int>(text.size()));
-    }
-    EXPECT_EQ(shown.text[static_cast<std::size_t>(row)], expected) << "row " << row;
-  }
-}
-
-// Colours of the cells from column `from` on, blue background everywhere else.
-void expect_colours(const WatchingConsole& con, int row, int from, const std::string& fg, char bg) {
-  const Picture& shown = con.keys_read.back();
-  const auto r = static_cast<std::size_t>(row);
-  EXPECT_EQ(shown.fg[r].substr(static_cast<std::size_t>(from - 1), fg.size()), fg) << "row " << row;
-  std::string expected_bg(40, '1');
-  expected_bg.replace(static_cast<std::size_t>(from - 1), fg.size(), std::string(fg.size(), bg));
-  EXPECT_EQ(shown.bg[r], expected_bg) << "row " << row;
-}
-
 RunState some_games(int selection) {
   RunState state;
   state.selection = selection;
@@ -45,23 +21,89 @@ TEST(ScoreTable, CurrentScoreShowsTheCountsRightAlignedWithoutTotals) {
   RunState state = some_games(3);
   con.press("k");
   show_score_table(con, state);
-  expect_rows(con, {{4, "           _______________"},
-                    {5, "            CURRENT SCORE "},
-                    {8, "       Skill    Games     Games"},
-                    {9, "       Level    Played     Won"},
-                    {11, "         1         3        1"},
-                    {13, "         2        12        5"},
-                    {15, "         3         0        0"},
-                    {17, "         4    100000    99999"},
-                    {20, "            _____________"},
-                    {21, "             HIT ANY KEY "}});
-  expect_colours(con, 4, 12, std::string(15, '6'), '1');
-  expect_colours(con, 5, 12, std::string(15, '0'), '6');
-  expect_colours(con, 8, 8, std::string(24, 'E'), '1');
-  expect_colours(con, 9, 8, std::string(23, 'E'), '1');
-  for (const int row : {11, 13, 15, 17}) expect_colours(con, row, 9, std::string(21, 'B'), '1');
-  expect_colours(con, 20, 13, std::string(13, '6'), '1');
-  expect_colours(con, 21, 13, std::string(13, '0'), '6');
+  const Picture& shown = con.keys_read.back();
+
+  const std::string text =
+      "                                        \n"
+      "                                        \n"
+      "                                        \n"
+      "           _______________              \n"
+      "            CURRENT SCORE               \n"
+      "                                        \n"
+      "                                        \n"
+      "       Skill    Games     Games         \n"
+      "       Level    Played     Won          \n"
+      "                                        \n"
+      "         1         3        1           \n"
+      "                                        \n"
+      "         2        12        5           \n"
+      "                                        \n"
+      "         3         0        0           \n"
+      "                                        \n"
+      "         4    100000    99999           \n"
+      "                                        \n"
+      "                                        \n"
+      "            _____________               \n"
+      "             HIT ANY KEY                \n"
+      "                                        \n"
+      "                                        \n"
+      "                                        \n"
+      "                                        \n";
+  const std::string fg =
+      "                                        \n"
+      "                                        \n"
+      "                                        \n"
+      "           666666666666666              \n"
+      "            0000000 00000               \n"
+      "                                        \n"
+      "                                        \n"
+      "       EEEEE    EEEEE     EEEEE         \n"
+      "       EEEEE    EEEEEE     EEE          \n"
+      "                                        \n"
+      "         B         B        B           \n"
+      "                                        \n"
+      "         B        BB        B           \n"
+      "                                        \n"
+      "         B         B        B           \n"
+      "                                        \n"
+      "         B    BBBBBB    BBBBB           \n"
+      "                                        \n"
+      "                                        \n"
+      "            6666666666666               \n"
+      "             000 000 000                \n"
+      "                                        \n"
+      "                                        \n"
+      "                                        \n"
+      "                                        \n";
+  const std::string bg =
+      "1111111111111111111111111111111111111111\n"
+      "1111111111111111111111111111111111111111\n"
+      "1111111111111111111111111111111111111111\n"
+      "1111111111111111111111111111111111111111\n"
+      "1111111111166666666666666611111111111111\n"
+      "1111111111111111111111111111111111111111\n"
+      "1111111111111111111111111111111111111111\n"
+      "1111111111111111111111111111111111111111\n"
+      "1111111111111111111111111111111111111111\n"
+      "1111111111111111111111111111111111111111\n"
+      "1111111111111111111111111111111111111111\n"
+      "1111111111111111111111111111111111111111\n"
+      "1111111111111111111111111111111111111111\n"
+      "1111111111111111111111111111111111111111\n"
+      "1111111111111111111111111111111111111111\n"
+      "1111111111111111111111111111111111111111\n"
+      "1111111111111111111111111111111111111111\n"
+      "1111111111111111111111111111111111111111\n"
+      "1111111111111111111111111111111111111111\n"
+      "1111111111111111111111111111111111111111\n"
+      "1111111111116666666666666111111111111111\n"
+      "1111111111111111111111111111111111111111\n"
+      "1111111111111111111111111111111111111111\n"
+      "1111111111111111111111111111111111111111\n"
+      "1111111111111111111111111111111111111111\n";
+  EXPECT_EQ(shown.screen_text, text);
+  EXPECT_EQ(shown.screen_fg, fg);
+  EXPECT_EQ(shown.screen_bg, bg);
   EXPECT_EQ(con.screen().foreground(), 7);
   EXPECT_EQ(con.screen().background(), 1);
   EXPECT_FALSE(con.screen().cursor_visible());
@@ -72,23 +114,89 @@ TEST(ScoreTable, FinalScoreAddsTheDashLineAndTotals) {
   RunState state = some_games(5);
   con.press(extended_key(scan::end));
   show_score_table(con, state);
-  expect_rows(con, {{2, "            _____________"},
-                    {3, "             FINAL SCORE "},
-                    {6, "       Skill    Games     Games"},
-                    {7, "       Level    Played     Won"},
-                    {9, "         1         3        1"},
-                    {11, "         2        12        5"},
-                    {13, "         3         0        0"},
-                    {15, "         4    100000    99999"},
-                    {17, "      -------------------------"},
-                    {18, "      TOTALS: 100015   100005"},
-                    {21, "            _____________"},
-                    {22, "             HIT ANY KEY "}});
-  expect_colours(con, 2, 13, std::string(13, '6'), '1');
-  expect_colours(con, 3, 13, std::string(13, '0'), '6');
-  expect_colours(con, 17, 7, std::string(25, 'B'), '1');
-  expect_colours(con, 18, 7, std::string(23, 'B'), '1');
-  expect_colours(con, 22, 13, std::string(13, '0'), '6');
+  const Picture& shown = con.keys_read.back();
+
+  const std::string text =
+      "                                        \n"
+      "            _____________               \n"
+      "             FINAL SCORE                \n"
+      "                                        \n"
+      "                                        \n"
+      "       Skill    Games     Games         \n"
+      "       Level    Played     Won          \n"
+      "                                        \n"
+      "         1         3        1           \n"
+      "                                        \n"
+      "         2        12        5           \n"
+      "                                        \n"
+      "         3         0        0           \n"
+      "                                        \n"
+      "         4    100000    99999           \n"
+      "                                        \n"
+      "      -------------------------         \n"
+      "      TOTALS: 100015   100005           \n"
+      "                                        \n"
+      "                                        \n"
+      "            _____________               \n"
+      "             HIT ANY KEY                \n"
+      "                                        \n"
+      "                                        \n"
+      "                                        \n";
+  const std::string fg =
+      "                                        \n"
+      "            6666666666666               \n"
+      "             00000 00000                \n"
+      "                                        \n"
+      "                                        \n"
+      "       EEEEE    EEEEE     EEEEE         \n"
+      "       EEEEE    EEEEEE     EEE          \n"
+      "                                        \n"
+      "         B         B        B           \n"
+      "                                        \n"
+      "         B        BB        B           \n"
+      "                                        \n"
+      "         B         B        B           \n"
+      "                                        \n"
+      "         B    BBBBBB    BBBBB           \n"
+      "                                        \n"
+      "      BBBBBBBBBBBBBBBBBBBBBBBBB         \n"
+      "      BBBBBBB BBBBBB   BBBBBB           \n"
+      "                                        \n"
+      "                                        \n"
+      "            6666666666666               \n"
+      "             000 000 000                \n"
+      "                                        \n"
+      "                                        \n"
+      "                                        \n";
+  const std::string bg =
+      "1111111111111111111111111111111111111111\n"
+      "1111111111111111111111111111111111111111\n"
+      "1111111111116666666666666111111111111111\n"
+      "1111111111111111111111111111111111111111\n"
+      "1111111111111111111111111111111111111111\n"
+      "1111111111111111111111111111111111111111\n"
+      "1111111111111111111111111111111111111111\n"
+      "1111111111111111111111111111111111111111\n"
+      "1111111111111111111111111111111111111111\n"
+      "1111111111111111111111111111111111111111\n"
+      "1111111111111111111111111111111111111111\n"
+      "1111111111111111111111111111111111111111\n"
+      "1111111111111111111111111111111111111111\n"
+      "1111111111111111111111111111111111111111\n"
+      "1111111111111111111111111111111111111111\n"
+      "1111111111111111111111111111111111111111\n"
+      "1111111111111111111111111111111111111111\n"
+      "1111111111111111111111111111111111111111\n"
+      "1111111111111111111111111111111111111111\n"
+      "1111111111111111111111111111111111111111\n"
+      "1111111111111111111111111111111111111111\n"
+      "1111111111116666666666666111111111111111\n"
+      "1111111111111111111111111111111111111111\n"
+      "1111111111111111111111111111111111111111\n"
+      "1111111111111111111111111111111111111111\n";
+  EXPECT_EQ(shown.screen_text, text);
+  EXPECT_EQ(shown.screen_fg, fg);
+  EXPECT_EQ(shown.screen_bg, bg);
   EXPECT_FALSE(con.keys_left());
 }
 

@@ -33,47 +33,87 @@ TEST(SkillSelection, FinishedScreenShowsTheFourLevelsInTheBlueFrame) {
   con.press(enter);
   run_skill_selection(con, state);
 
-  EXPECT_EQ(con.row_text(1), "  " + std::string("    VEXILAR TIRVEN SKILL LEVELS    ") + "   ");
-  EXPECT_EQ(con.row_text(24), "  " + std::string("    SELECT BY NUMBER AND RETURN    ") + "   ");
-  for (const int row : {1, 24}) {
-    EXPECT_EQ(con.fg_at(row, 3, 37), std::string(35, 'F'));
-    EXPECT_EQ(con.bg_at(row, 3, 37), std::string(35, '1'));
-  }
-  for (int row = 2; row <= 23; ++row) {
-    EXPECT_EQ(con.bg_at(row, 1, 3), "001") << row;
-    EXPECT_EQ(con.bg_at(row, 37, 40), "1000") << row;
-  }
-  EXPECT_EQ(con.row_text(25), spaces(40));
-
-  struct Level {
-    int level;
-    std::string length, guesses, range;  // columns 12 onwards of the three block rows
-  };
-  const std::vector<Level> levels = {
-      {1, "    Code Length:  3 ", " 1  # of Guesses: 8 ", "    Letter Range: A-J"},
-      {2, "    Code Length:  4 ", " 2  # of Guesses: 10 ", "    Letter Range: A-L"},
-      {3, "    Code Length:  5 ", " 3  # of Guesses: 12 ", "    Letter Range: A-N"},
-      {4, "    Code Length:  6 ", " 4  # of Guesses: 14 ", "    Letter Range: A-P"},
-  };
-  for (const Level& l : levels) {
-    SCOPED_TRACE("level " + std::to_string(l.level));
-    const int top = 5 * l.level - 1;
-    const std::string swatch_bg(3, static_cast<char>('0' + l.level));
-    const char text_fg = "9ABC"[l.level - 1];
-    const std::vector<std::string> texts = {l.length, l.guesses, l.range};
-    for (int i = 0; i < 3; ++i) {
-      const std::string& text = texts[static_cast<std::size_t>(i)];
-      const int row = top + i;
-      const int last = 11 + static_cast<int>(text.size());
-      EXPECT_EQ(con.text_at(row, 12, last), text);
-      EXPECT_EQ(con.text_at(row, 4, 11) + con.text_at(row, last + 1, 36), spaces(8 + 36 - last));
-      EXPECT_EQ(con.bg_at(row, 12, 14), swatch_bg);
-      EXPECT_EQ(con.fg_at(row, 12, 14), "FFF");
-      EXPECT_EQ(con.fg_at(row, 15, last),
-                std::string(static_cast<std::size_t>(last - 14), text_fg));
-      EXPECT_EQ(con.bg_at(row, 15, last), std::string(static_cast<std::size_t>(last - 14), '0'));
-    }
-  }
+  const std::string text =
+      "      VEXILAR TIRVEN SKILL LEVELS       \n"
+      "                                        \n"
+      "                                        \n"
+      "               Code Length:  3          \n"
+      "            1  # of Guesses: 8          \n"
+      "               Letter Range: A-J        \n"
+      "                                        \n"
+      "                                        \n"
+      "               Code Length:  4          \n"
+      "            2  # of Guesses: 10         \n"
+      "               Letter Range: A-L        \n"
+      "                                        \n"
+      "                                        \n"
+      "               Code Length:  5          \n"
+      "            3  # of Guesses: 12         \n"
+      "               Letter Range: A-N        \n"
+      "                                        \n"
+      "                                        \n"
+      "               Code Length:  6          \n"
+      "            4  # of Guesses: 14         \n"
+      "               Letter Range: A-P        \n"
+      "                                        \n"
+      "                                        \n"
+      "      SELECT BY NUMBER AND RETURN       \n"
+      "                                        \n";
+  const std::string fg =
+      "      FFFFFFF FFFFFF FFFFF FFFFFF       \n"
+      "                                        \n"
+      "                                        \n"
+      "               9999 9999999  9          \n"
+      "            F  9 99 99999999 9          \n"
+      "               999999 999999 999        \n"
+      "                                        \n"
+      "                                        \n"
+      "               AAAA AAAAAAA  A          \n"
+      "            F  A AA AAAAAAAA AA         \n"
+      "               AAAAAA AAAAAA AAA        \n"
+      "                                        \n"
+      "                                        \n"
+      "               BBBB BBBBBBB  B          \n"
+      "            F  B BB BBBBBBBB BB         \n"
+      "               BBBBBB BBBBBB BBB        \n"
+      "                                        \n"
+      "                                        \n"
+      "               CCCC CCCCCCC  C          \n"
+      "            F  C CC CCCCCCCC CC         \n"
+      "               CCCCCC CCCCCC CCC        \n"
+      "                                        \n"
+      "                                        \n"
+      "      FFFFFF FF FFFFFF FFF FFFFFF       \n"
+      "                                        \n";
+  const std::string bg =
+      "0011111111111111111111111111111111111000\n"
+      "0010000000000000000000000000000000001000\n"
+      "0010000000000000000000000000000000001000\n"
+      "0010000000011100000000000000000000001000\n"
+      "0010000000011100000000000000000000001000\n"
+      "0010000000011100000000000000000000001000\n"
+      "0010000000000000000000000000000000001000\n"
+      "0010000000000000000000000000000000001000\n"
+      "0010000000022200000000000000000000001000\n"
+      "0010000000022200000000000000000000001000\n"
+      "0010000000022200000000000000000000001000\n"
+      "0010000000000000000000000000000000001000\n"
+      "0010000000000000000000000000000000001000\n"
+      "0010000000033300000000000000000000001000\n"
+      "0010000000033300000000000000000000001000\n"
+      "0010000000033300000000000000000000001000\n"
+      "0010000000000000000000000000000000001000\n"
+      "0010000000000000000000000000000000001000\n"
+      "0010000000044400000000000000000000001000\n"
+      "0010000000044400000000000000000000001000\n"
+      "0010000000044400000000000000000000001000\n"
+      "0010000000000000000000000000000000001000\n"
+      "0010000000000000000000000000000000001000\n"
+      "0011111111111111111111111111111111111000\n"
+      "0000000000000000000000000000000000000000\n";
+  EXPECT_EQ(con.screen_text(), text);
+  EXPECT_EQ(con.screen_fg(), fg);
+  EXPECT_EQ(con.screen_bg(), bg);
   // The pointer is gone after Enter; the level stays.
   EXPECT_EQ(con.text_at(5, 8, 10), "   ");
   EXPECT_EQ(state.level, 1);

@@ -16,44 +16,87 @@ TEST(Title, DrawsTheStarBoxWithTheCyanPanelAndTheTwoWords) {
   RunState state;
   show_title(con, state);
 
-  struct Row {
-    int row;
-    std::string text;  // columns 12 to 28
-    std::string fg;
-    std::string bg;
-  };
-  const std::vector<Row> box = {
-      {2, stars, std::string(17, 'E'), std::string(17, '0')},
-      {3, "*" + spaces(15) + "*", std::string(17, 'E'), std::string(17, '0')},
-      {4, "* " + spaces(13) + " *", "EE" + std::string(13, '0') + "EE",
-       "00" + std::string(13, '3') + "00"},
-      {5, "* " + spaces(13) + " *", "EE" + std::string(13, '0') + "EE",
-       "00" + std::string(13, '3') + "00"},
-      {6, "*    VEXILAR    *", "EE" + std::string(13, '0') + "EE",
-       "00" + std::string(13, '3') + "00"},
-      {7, "*    TIRVEN     *", "EE" + std::string(13, '0') + "EE",
-       "00" + std::string(13, '3') + "00"},
-      {8, "* " + spaces(13) + " *", "EE" + std::string(13, '0') + "EE",
-       "00" + std::string(13, '3') + "00"},
-      {9, "* " + spaces(13) + " *", "EE" + std::string(13, '0') + "EE",
-       "00" + std::string(13, '3') + "00"},
-      {10, "*" + spaces(15) + "*", std::string(17, 'E'), std::string(17, '0')},
-      {11, stars, std::string(17, 'E'), std::string(17, '0')},
-  };
-  for (const Row& r : box) {
-    SCOPED_TRACE("row " + std::to_string(r.row));
-    EXPECT_EQ(con.text_at(r.row, 12, 28), r.text);
-    EXPECT_EQ(con.fg_at(r.row, 12, 28), r.fg);
-    EXPECT_EQ(con.bg_at(r.row, 12, 28), r.bg);
-    EXPECT_EQ(con.text_at(r.row, 1, 11) + con.text_at(r.row, 29, 40), spaces(23));
-  }
-  EXPECT_EQ(con.text_at(6, 17, 23), "VEXILAR");
-  EXPECT_EQ(con.text_at(7, 17, 22), "TIRVEN");
-  for (const int row : {1, 12, 13, 14, 17, 25}) EXPECT_EQ(con.row_text(row), spaces(40)) << row;
-  for (int row = 1; row <= 25; ++row) {
-    const std::string bg = con.row_bg(row);
-    EXPECT_EQ(std::count(bg.begin(), bg.end(), '3'), row >= 4 && row <= 9 ? 13 : 0) << row;
-  }
+  const std::string text =
+      "                                        \n"
+      "           *****************            \n"
+      "           *               *            \n"
+      "           *               *            \n"
+      "           *               *            \n"
+      "           *    VEXILAR    *            \n"
+      "           *    TIRVEN     *            \n"
+      "           *               *            \n"
+      "           *               *            \n"
+      "           *               *            \n"
+      "           *****************            \n"
+      "                                        \n"
+      "                                        \n"
+      "                                        \n"
+      "     GUESS THE SECRET LETTER CODE       \n"
+      "          FREE SOFTWARE - MIT           \n"
+      "                                        \n"
+      "                                        \n"
+      "                                        \n"
+      "                                        \n"
+      "                                        \n"
+      "                                        \n"
+      "                                        \n"
+      "                                        \n"
+      "                                        \n";
+  const std::string fg =
+      "                                        \n"
+      "           EEEEEEEEEEEEEEEEE            \n"
+      "           E               E            \n"
+      "           E               E            \n"
+      "           E               E            \n"
+      "           E    0000000    E            \n"
+      "           E    000000     E            \n"
+      "           E               E            \n"
+      "           E               E            \n"
+      "           E               E            \n"
+      "           EEEEEEEEEEEEEEEEE            \n"
+      "                                        \n"
+      "                                        \n"
+      "                                        \n"
+      "     AAAAA AAA AAAAAA AAAAAA AAAA       \n"
+      "          AAAA AAAAAAAA A AAA           \n"
+      "                                        \n"
+      "                                        \n"
+      "                                        \n"
+      "                                        \n"
+      "                                        \n"
+      "                                        \n"
+      "                                        \n"
+      "                                        \n"
+      "                                        \n";
+  const std::string bg =
+      "0000000000000000000000000000000000000000\n"
+      "0000000000000000000000000000000000000000\n"
+      "0000000000000000000000000000000000000000\n"
+      "0000000000000333333333333300000000000000\n"
+      "0000000000000333333333333300000000000000\n"
+      "0000000000000333333333333300000000000000\n"
+      "0000000000000333333333333300000000000000\n"
+      "0000000000000333333333333300000000000000\n"
+      "0000000000000333333333333300000000000000\n"
+      "0000000000000000000000000000000000000000\n"
+      "0000000000000000000000000000000000000000\n"
+      "0000000000000000000000000000000000000000\n"
+      "0000000000000000000000000000000000000000\n"
+      "0000000000000000000000000000000000000000\n"
+      "0000000000000000000000000000000000000000\n"
+      "0000000000000000000000000000000000000000\n"
+      "0000000000000000000000000000000000000000\n"
+      "0000000000000000000000000000000000000000\n"
+      "0000000000000000000000000000000000000000\n"
+      "0000000000000000000000000000000000000000\n"
+      "0000000000000000000000000000000000000000\n"
+      "0000000000000000000000000000000000000000\n"
+      "0000000000000000000000000000000000000000\n"
+      "0000000000000000000000000000000000000000\n"
+      "0000000000000000000000000000000000000000\n";
+  EXPECT_EQ(con.screen_text(), text);
+  EXPECT_EQ(con.screen_fg(), fg);
+  EXPECT_EQ(con.screen_bg(), bg);
 }
 
 TEST(Title, CreditAndRightsLinesFillTheirColumnsInLightGreen) {

@@ -8,7 +8,8 @@
 
 // The screen as it stood at one moment: text and colours of every row.
 struct Picture {
-  std::vector<std::string> text, fg, bg;  // index 1 to 25 is the row
+  std::vector<std::string> text, fg, bg;          // index 1 to 25 is the row
+  std::string screen_text, screen_fg, screen_bg;  // the whole-screen dumps
   int cursor_row = 0;
   int cursor_column = 0;
   bool cursor_visible = false;
@@ -48,6 +49,9 @@ class WatchingConsole : public ScriptedConsole, private FrameClient {
       p.fg[r] = row_fg(row);
       p.bg[r] = row_bg(row);
     }
+    p.screen_text = screen_text();
+    p.screen_fg = screen_fg();
+    p.screen_bg = screen_bg();
     p.cursor_row = screen().cursor_row();
     p.cursor_column = screen().cursor_column();
     p.cursor_visible = screen().cursor_visible();

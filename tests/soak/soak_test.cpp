@@ -14,6 +14,7 @@
 #include <string>
 
 #include "app/main_flow.hpp"
+#include "game/game.hpp"
 #include "screens/screens.hpp"
 #include "tests/support/scripted_console.hpp"
 
@@ -105,7 +106,7 @@ class SoakConsole : public ScriptedConsole {
 
   bool end_message_shown() const {
     for (int level = 1; level <= 4; ++level) {
-      if (screen().row_text(level + 18).substr(9, 13) == "(HIT ANY KEY)") return true;
+      if (screen().row_text(range_label_row(level)).substr(9, 13) == "(HIT ANY KEY)") return true;
     }
     return false;
   }

@@ -2,6 +2,26 @@
 
 #include <algorithm>
 
+#include "console/cp437.hpp"
+#include "console/utf8.hpp"
+
+namespace {
+
+constexpr const char* hex_digits = "0123456789ABCDEF";
+
+// One line of the dump for each row, made of one piece for each cell.
+template <typename Piece>
+std::string screen_dump(const TextScreen& screen, Piece piece) {
+  std::string dump;
+  for (int row = 1; row <= screen_rows; ++row) {
+    for (int col = 1; col <= screen_columns; ++col) piece(dump, screen.cell(row, col));
+    dump += '\n';
+  }
+  return dump;
+}
+
+}  // namespace
+
 void ScriptedConsole::press(const Key& key) {
   script_.push_back(Entry{key, false, false, pending_wait_});
   pending_wait_ = 0;
@@ -92,4 +112,21 @@ std::string ScriptedConsole::fg_at(int row, int from, int to) const {
 std::string ScriptedConsole::bg_at(int row, int from, int to) const {
   return row_bg(row).substr(static_cast<std::size_t>(from - 1),
                             static_cast<std::size_t>(to - from + 1));
+}
+
+std::string ScriptedConsole::screen_text() const {
+  return screen_dump(screen_, [](std::string& out, const Cell& cell) {
+    append_utf8(out, cp437_to_unicode(cell.ch));
+  });
+}
+
+std::string ScriptedConsole::screen_fg() const {
+  return screen_dump(screen_, [](std::string& out, const Cell& cell) {
+    out += cp437_blank(cell.ch) ? ' ' : hex_digits[cell.fg & 0xF];
+  });
+}
+
+std::string ScriptedConsole::screen_bg() const {
+  return screen_dump(screen_,
+                     [](std::string& out, const Cell& cell) { out += hex_digits[cell.bg & 0xF]; });
 }

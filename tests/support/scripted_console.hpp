@@ -69,6 +69,15 @@ class ScriptedConsole : public Console {
   std::string fg_at(int row, int from, int to) const;
   std::string bg_at(int row, int from, int to) const;
 
+  // The whole screen as the player sees it, for comparing with a screen
+  // written out in a test: 25 lines of 40 cells, each line ending in "\n".
+  // The text shows every character as its glyph, in UTF-8 (254 is "■"). The
+  // colours are one hex digit a cell: the background of every cell, and the
+  // foreground of every cell that shows ink (a blank cell is a space there).
+  std::string screen_text() const;
+  std::string screen_fg() const;
+  std::string screen_bg() const;
+
  private:
   struct Entry {
     Key key;

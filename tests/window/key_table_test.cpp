@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <SDL_events.h>
+
 #include "window/key_table.hpp"
 
 namespace {

@@ -2,6 +2,7 @@
 // the picture and the window's pixels read back.
 #include <gtest/gtest.h>
 
+#include <SDL.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -94,6 +95,20 @@ std::uint32_t window_cell_centre(const Picture& window, int row, int col) {
   return window.at(fit.x + static_cast<int>(x), fit.y + static_cast<int>(y));
 }
 
+// A window console on the dummy driver; the test stops when it cannot open.
+std::unique_ptr<WindowConsole> open_window(WindowOptions options) {
+  std::string reason;
+  std::unique_ptr<WindowConsole> con = WindowConsole::open(std::move(options), reason);
+  if (!con) ADD_FAILURE() << "the window did not open: " << reason;
+  return con;
+}
+
+std::unique_ptr<WindowConsole> open_muted_window() {
+  WindowOptions options;
+  options.mute = true;
+  return open_window(std::move(options));
+}
+
 // Steps of a player: when the screen is in a state, a keystroke.
 struct Step {
   std::function<bool(const TextScreen&)> when;
@@ -113,7 +128,9 @@ TEST_F(WindowConsoleTest, AWholeRunFromTheTitleToTheHandOverDrawsTheMenuInItsCol
   options.on_empty_poll = [&] {
     if (next < steps.size() && steps[next].when(console->screen())) steps[next++].act();
   };
-  WindowConsole con(options);
+  const std::unique_ptr<WindowConsole> opened = open_window(options);
+  ASSERT_TRUE(opened);
+  WindowConsole& con = *opened;
   console = &con;
 
   steps.push_back({[](const TextScreen& s) {
@@ -154,7 +171,9 @@ TEST_F(WindowConsoleTest, AWholeRunFromTheTitleToTheHandOverDrawsTheMenuInItsCol
 }
 
 TEST_F(WindowConsoleTest, TheCursorBlinksInItsCellsForegroundAndIsLitAtOnceWhereItMoves) {
-  WindowConsole con(true);
+  const std::unique_ptr<WindowConsole> opened = open_muted_window();
+  ASSERT_TRUE(opened);
+  WindowConsole& con = *opened;
   con.set_text_mode();
   con.set_colors(14, 1);
   con.clear_screen();
@@ -182,7 +201,9 @@ TEST_F(WindowConsoleTest, TheCursorBlinksInItsCellsForegroundAndIsLitAtOnceWhere
 }
 
 TEST_F(WindowConsoleTest, KeysWaitInOrderUpTo32AndEmptyingTheKeyboardDoesNotWait) {
-  WindowConsole con(true);
+  const std::unique_ptr<WindowConsole> opened = open_muted_window();
+  ASSERT_TRUE(opened);
+  WindowConsole& con = *opened;
   type(SDLK_UP);
   type(SDLK_a, "a");
   type(SDLK_RETURN);
@@ -204,7 +225,9 @@ TEST_F(WindowConsoleTest, KeysWaitInOrderUpTo32AndEmptyingTheKeyboardDoesNotWait
 }
 
 TEST_F(WindowConsoleTest, WithoutSoundABeepAndAToneLastTheirLength) {
-  WindowConsole con(true);
+  const std::unique_ptr<WindowConsole> opened = open_muted_window();
+  ASSERT_TRUE(opened);
+  WindowConsole& con = *opened;
   auto start = Clock::now();
   con.beep();
   EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(245));
@@ -222,7 +245,9 @@ TEST_F(WindowConsoleTest, TheCloseButtonEndsTheGameAtOnceWithStatus0EvenInAPause
         WindowOptions options;
         options.mute = true;
         options.start_program = [](const std::string&) { std::_Exit(3); };
-        WindowConsole con(options);
+        const std::unique_ptr<WindowConsole> opened = open_window(options);
+        ASSERT_TRUE(opened);
+        WindowConsole& con = *opened;
         push_close();
         run_program(con);  // the title's pause of two seconds comes first
         std::_Exit(4);
@@ -232,7 +257,9 @@ TEST_F(WindowConsoleTest, TheCloseButtonEndsTheGameAtOnceWithStatus0EvenInAPause
 
   EXPECT_EXIT(
       {
-        WindowConsole con(true);
+        const std::unique_ptr<WindowConsole> opened = open_muted_window();
+        ASSERT_TRUE(opened);
+        WindowConsole& con = *opened;
         SDL_Event quit{};
         quit.type = SDL_QUIT;
         SDL_PushEvent(&quit);
@@ -247,7 +274,9 @@ TEST_F(WindowConsoleTest, ASignalEndsTheGameWith128PlusItsNumberWhileItRests) {
     const auto start = Clock::now();
     EXPECT_EXIT(
         {
-          WindowConsole con(true);
+          const std::unique_ptr<WindowConsole> opened = open_muted_window();
+          ASSERT_TRUE(opened);
+          WindowConsole& con = *opened;
           std::thread([sig] { kill(getpid(), sig); }).detach();
           con.pause(10000);
           std::_Exit(4);
@@ -261,23 +290,23 @@ TEST_F(WindowConsoleTest, ASignalEndsTheGameWith128PlusItsNumberWhileItRests) {
 TEST_F(WindowConsoleTest, AHandOverToAProgramThatIsNotThereEndsWithStatus0) {
   EXPECT_EXIT(
       {
-        WindowConsole con(true);
-        con.hand_over("vexilar-tirven-test-no-such-program");
+        const std::unique_ptr<WindowConsole> opened = open_muted_window();
+        opened->hand_over("vexilar-tirven-test-no-such-program");
         std::_Exit(4);
       },
       ::testing::ExitedWithCode(0), "");
 }
 
-TEST_F(WindowConsoleTest, WithoutADisplayItSaysSoAndEndsWithStatus1) {
-  EXPECT_EXIT(
-      {
-        unsetenv("SDL_VIDEODRIVER");
-        unsetenv("DISPLAY");
-        unsetenv("WAYLAND_DISPLAY");
-        WindowConsole con(true);
-        std::_Exit(4);
-      },
-      ::testing::ExitedWithCode(1), "no display");
+TEST_F(WindowConsoleTest, WithoutADisplayItOpensNothingAndSaysWhy) {
+  unsetenv("SDL_VIDEODRIVER");
+  const char* display = std::getenv("DISPLAY");
+  const std::string saved_display = display != nullptr ? display : "";
+  unsetenv("DISPLAY");
+  unsetenv("WAYLAND_DISPLAY");
+  std::string reason;
+  EXPECT_EQ(WindowConsole::open(WindowOptions{}, reason), nullptr);
+  EXPECT_NE(reason.find("no display"), std::string::npos) << reason;
+  if (!saved_display.empty()) setenv("DISPLAY", saved_display.c_str(), 1);
 }
 
 }  // namespace

@@ -1,0 +1,110 @@
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <string>
+
+#include "console/console.hpp"
+#include "console/random_source.hpp"
+#include "console/text_screen.hpp"
+
+// Where the cursor stands in a frame: row and column from 1, the column kept
+// on the screen (a cursor past the last column, after printing to the edge,
+// is shown on it).
+struct CursorSpot {
+  int row = 0;
+  int column = 0;
+  bool visible = false;
+  friend bool operator==(const CursorSpot&, const CursorSpot&) = default;
+};
+
+// What every front end of the console shares: the copy of the frame last
+// shown and the diff against it, the frames rule, the keys waiting, the
+// polls and their rests, pause, beep and tone timing, random numbers, the
+// clock and the hand-over. A front end only draws the cells it is given,
+// shows them, takes the input that has arrived and waits for more.
+//
+// One poll: what has arrived is taken, the frame is shown, and when no key
+// is waiting the console rests on the input, the longer the screen has
+// stood still (wait_for_key rests until a key comes), since a key, a signal
+// or a resize ends the rest at once.
+class ConsoleCore : public Console, private FrameClient {
+ public:
+  ~ConsoleCore() override = default;
+
+  Key read_key() final;
+  Key wait_for_key() final;
+  // Takes every key that has already arrived and drops it, without resting.
+  void flush_keys() final;
+  void beep() final;
+  void tone(int hz, int ticks) final;
+  void pause(int milliseconds) final;
+  double random() final { return random_.next(); }
+  void seed_random(unsigned seed) final { random_.seed(seed); }
+  std::string time_of_day() override;
+  // Shows the last frame, gives back what the console holds, then starts
+  // the program (start_program).
+  void hand_over(const std::string& name) final;
+
+  // The oldest key that has already arrived, or "" at once: never rests.
+  Key take_arrived_key();
+
+ protected:
+  ConsoleCore();
+
+  // Draws the screen's changes: every cell that differs from the frame last
+  // shown goes to draw_cell, then show_drawn shows them with the cursor. A
+  // front end that cannot draw now (ready_to_draw) is skipped.
+  void present(bool may_wait = true);
+  // The next frame draws every cell, as after the front end lost its picture.
+  void redraw_all_cells() { shown_valid_ = false; }
+  // Keeps a key taken from the input, up to a PC's keyboard buffer and more.
+  void queue_key(Key key);
+  bool keys_waiting() const { return !keys_.empty(); }
+
+  // Whether a frame can be drawn now. A front end that must first wait (a
+  // terminal too small for the screen) waits here when may_wait allows it.
+  virtual bool ready_to_draw(bool may_wait) = 0;
+  // Draws one cell (row and column from 1) that changed since the last frame.
+  virtual void draw_cell(int row, int col, const Cell& cell) = 0;
+  // Shows what draw_cell drew since the last call, with the cursor where it
+  // stands; changed is false when no cell, cursor or visibility changed.
+  virtual void show_drawn(const CursorSpot& cursor, bool changed) = 0;
+  // Takes the input that has already arrived, without waiting, and queues
+  // its keys; true when more is waiting than one call takes (a flood).
+  virtual bool take_input() = 0;
+  // Waits up to milliseconds (until something comes, when negative) for
+  // input, a signal or a resize; true when something came.
+  virtual bool wait_for_input(int milliseconds) = 0;
+  // Waits milliseconds without taking keys, waking only for what ends the game.
+  virtual void rest(int milliseconds) = 0;
+  // A poll found no key waiting: a chance for a front end to look again.
+  virtual void on_empty_poll() {}
+  virtual void play_beep() = 0;
+  // hz hertz for seconds; returns when it is over.
+  virtual void play_tone(int hz, double seconds) = 0;
+  // Gives back the terminal or the window before another program starts.
+  virtual void give_back() = 0;
+  // Starts the program called name in place of this one, from PATH; see
+  // start_program_in_place.
+  virtual void start_program(const std::string& name);
+
+ private:
+  using Clock = std::chrono::steady_clock;
+
+  void show_frame() override;
+  // One poll; until_key rests until a key comes instead of a while.
+  Key poll(bool until_key);
+  Key pop_key();
+  CursorSpot cursor_spot() const;
+
+  RandomSource random_;
+  std::deque<Key> keys_;
+  std::array<std::array<Cell, screen_columns>, screen_rows> shown_{};
+  bool shown_valid_ = false;
+  std::uint64_t presented_version_ = ~std::uint64_t{0};
+  std::uint64_t polled_version_ = ~std::uint64_t{0};  // the screen at the last poll
+  Clock::time_point still_since_{};                   // its last change, or the last input
+};
