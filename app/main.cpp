@@ -9,9 +9,7 @@
 #include "app/main_flow.hpp"
 #include "console/program_name.hpp"
 #include "terminal/terminal_console.hpp"
-#ifdef VT_HAVE_WINDOW
-#include "window/window_console.hpp"
-#endif
+#include "window/window_module.hpp"
 
 namespace {
 
@@ -21,13 +19,7 @@ constexpr bool window_built = true;
 constexpr bool window_built = false;
 #endif
 
-bool display_present() {
-#ifdef VT_HAVE_WINDOW
-  return window_display_available();
-#else
-  return false;
-#endif
-}
+bool display_present() { return window_built && window_display_available(); }
 
 // The console of the edition chosen, or nothing and the reason.
 std::unique_ptr<Console> open_console(Edition edition, bool mute, std::string& reason) {
@@ -35,7 +27,7 @@ std::unique_ptr<Console> open_console(Edition edition, bool mute, std::string& r
 #ifdef VT_HAVE_WINDOW
     WindowOptions options;
     options.mute = mute;
-    return WindowConsole::open(std::move(options), reason);
+    return open_window_edition(std::move(options), reason);
 #else
     reason = "this build has no window edition (it was built without SDL2); play it in a terminal";
     return nullptr;

@@ -170,7 +170,17 @@ void TerminalConsole::start_sound() {
   // libraries may print at any moment while the device opens and closes.
   library_log_.start();
   crash_restore.user_stderr = library_log_.user_stderr();
-  if (!mute_) speaker_.emplace();
+}
+
+Speaker* TerminalConsole::speaker() {
+  if (mute_) return nullptr;
+  if (!speaker_) {
+    speaker_.emplace();
+    sound_trouble_ = speaker_->trouble();
+    // Said in the log now, and on the terminal once the game gives it back.
+    if (!sound_trouble_.empty()) std::fprintf(stderr, "%s\n", sound_trouble_.c_str());
+  }
+  return &*speaker_;
 }
 
 void TerminalConsole::set_input_modes() {
@@ -264,6 +274,11 @@ void TerminalConsole::restore_terminal() {
   for (const int sig : crash_signals) set_signal_handler(sig, SIG_DFL);
   std::fflush(stdout);
   library_log_.stop();
+  if (!sound_trouble_.empty()) {
+    std::fprintf(stderr, "%s: no sound, the terminal bell stood in: %s\n", program_name,
+                 sound_trouble_.c_str());
+    sound_trouble_.clear();
+  }
 }
 
 void TerminalConsole::check_signals() {
@@ -508,11 +523,12 @@ bool TerminalConsole::take_input() {
 }
 
 void TerminalConsole::play_beep() {
-  if (!speaker_) {
+  Speaker* speaker = this->speaker();
+  if (speaker == nullptr) {
     rest(beep_ms);  // muted: a silent beep, as long as a heard one
     return;
   }
-  if (speaker_->play(beep_hz, beep_seconds)) return;
+  if (speaker->play(beep_hz, beep_seconds)) return;
   const auto since = Clock::now() - last_bell_;
   if (since < bell_gap) {
     rest(static_cast<int>(
@@ -524,5 +540,6 @@ void TerminalConsole::play_beep() {
 }
 
 void TerminalConsole::play_tone(int hz, double seconds) {
-  if (!speaker_ || !speaker_->play(hz, seconds)) rest(static_cast<int>(seconds * 1000));
+  Speaker* speaker = this->speaker();
+  if (speaker == nullptr || !speaker->play(hz, seconds)) rest(static_cast<int>(seconds * 1000));
 }

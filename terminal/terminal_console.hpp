@@ -41,8 +41,11 @@ class TerminalConsole final : public ConsoleCore {
   // terminal cannot be used.
   // Starts the terminal library on the terminal TERM names.
   bool take_terminal(std::string& reason);
-  // From here on stderr goes to the log; the speaker opens unless muted.
+  // From here on stderr goes to the log, where the audio libraries write.
   void start_sound();
+  // The speaker, made when the first sound is due, so that its module and
+  // the audio libraries load only then; null when muted.
+  Speaker* speaker();
   // Keys as a PC has them: no echo, no line editing, no flow control.
   void set_input_modes();
   // The PC colours in what the terminal has: 256, 16, 8 or none.
@@ -91,8 +94,10 @@ class TerminalConsole final : public ConsoleCore {
   StderrLog library_log_;
   // Caught once the terminal is taken; let go when it is given back.
   std::optional<StopSignals> stop_signals_;
-  // Empty when muted.
+  // Empty until the first sound, and when muted.
   std::optional<Speaker> speaker_;
+  // Why the speaker module could not be loaded, said once the terminal is back.
+  std::string sound_trouble_;
   KeyDecoder decoder_;
 
   bool active_ = false;

@@ -34,12 +34,6 @@ constexpr auto longest_wait = std::chrono::milliseconds(longest_wait_ms);
 // Written into the signal pipe to end its watcher.
 constexpr char stop_watch_byte = 'q';
 
-// Whether the environment variable name is set to something.
-bool named_in_environment(const char* name) {
-  const char* value = std::getenv(name);
-  return value != nullptr && *value != '\0';
-}
-
 // The window's first size: 1067 x 800 where it fits, else the largest 4:3
 // that takes a comfortable share of the display.
 SDL_Point window_size() {
@@ -58,11 +52,6 @@ int milliseconds_between(std::chrono::steady_clock::time_point from,
 }
 
 }  // namespace
-
-bool window_display_available() {
-  return named_in_environment("DISPLAY") || named_in_environment("WAYLAND_DISPLAY") ||
-         named_in_environment("SDL_VIDEODRIVER");
-}
 
 std::unique_ptr<WindowConsole> WindowConsole::open(WindowOptions options, std::string& reason) {
   std::unique_ptr<WindowConsole> con(new WindowConsole(std::move(options)));

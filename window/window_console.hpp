@@ -19,25 +19,11 @@
 #include "sound/speaker.hpp"
 #include "sound/stderr_log.hpp"
 #include "window/key_table.hpp"
+#include "window/window_module.hpp"
 
 struct SDL_Window;
 struct SDL_Surface;
 struct SDL_Rect;
-
-// Whether a window can be opened here: an X or Wayland display is named.
-bool window_display_available();
-
-struct WindowOptions {
-  // No sound at all; beeps and tones still take their time.
-  bool mute = false;
-  // Starts the program a hand-over names, after the window is closed. By
-  // default the program replaces this one (from PATH); a stand-in given
-  // here is called instead and hand_over then returns.
-  std::function<void(const std::string& name)> start_program;
-  // Called at every poll that finds no key waiting, so a test can type what
-  // the screen shows it waiting for.
-  std::function<void()> on_empty_poll;
-};
 
 // The Console in a window, through SDL2's video: the 40 x 25 screen as the
 // PC's 360 x 400 picture, shown at 4:3 with every pixel sharp and black bars
