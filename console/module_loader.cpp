@@ -5,9 +5,9 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
 #include <cerrno>
 #include <cstring>
-#include <sys/stat.h>
 
 #ifndef VT_MODULE_DIR_FROM_BINDIR
 #define VT_MODULE_DIR_FROM_BINDIR "../lib/vexilar-tirven"
@@ -49,7 +49,8 @@ void* load_module_entry(const std::vector<std::string>& places, const std::strin
   if (path.empty()) {
     std::string looked;
     for (const std::string& place : places) looked += (looked.empty() ? "" : ", ") + place;
-    trouble = file + " is not installed (looked in " + (looked.empty() ? "no folder" : looked) + ")";
+    trouble =
+        file + " is not installed (looked in " + (looked.empty() ? "no folder" : looked) + ")";
     return nullptr;
   }
   dlerror();

@@ -8,8 +8,8 @@
 
 Speaker::Speaker(double close_after_idle) {
 #ifdef VT_SPEAKER_MODULE
-  void* entry = load_module_entry(module_places(), speaker_module_file, speaker_module_entry,
-                                  trouble_);
+  void* entry =
+      load_module_entry(module_places(), speaker_module_file, speaker_module_entry, trouble_);
   if (entry == nullptr) return;
   device_.reset(reinterpret_cast<MakeSpeakerDevice*>(entry)(close_after_idle));
 #else

@@ -23,11 +23,11 @@ bool window_display_available() {
 
 std::unique_ptr<Console> open_window_edition(WindowOptions options, std::string& reason) {
   std::string trouble;
-  void* entry = load_module_entry(module_places(), window_module_file, window_module_entry, trouble);
+  void* entry =
+      load_module_entry(module_places(), window_module_file, window_module_entry, trouble);
   if (entry == nullptr) {
     reason = "the window edition cannot be opened: " + trouble;
     return nullptr;
   }
-  return std::unique_ptr<Console>(
-      reinterpret_cast<OpenWindowConsole*>(entry)(&options, &reason));
+  return std::unique_ptr<Console>(reinterpret_cast<OpenWindowConsole*>(entry)(&options, &reason));
 }

@@ -51,7 +51,10 @@ TEST_F(ModuleFolders, AMissingOrBrokenModuleGivesNoEntryAndOneLineSayingWhy) {
     std::vector<std::string> said;
   } cases[] = {
       {"missing", nullptr, "vt_fixture_entry", {"fixture.so is not installed", "beside", "lib"}},
-      {"not a shared object", "garbage, not ELF", "vt_fixture_entry", {"cannot load", "fixture.so"}},
+      {"not a shared object",
+       "garbage, not ELF",
+       "vt_fixture_entry",
+       {"cannot load", "fixture.so"}},
       {"empty", "\n", "vt_fixture_entry", {"cannot load"}},
       {"from another build", "", "vt_fixture_entry_2", {"has no vt_fixture_entry_2"}},
   };
