@@ -21,6 +21,7 @@
 #include "console/poll_rest.hpp"
 #include "console/program_name.hpp"
 #include "console/stop_signals.hpp"
+#include "console/utf8.hpp"
 
 #define NCURSES_WIDECHAR 1
 #include <curses.h>
@@ -51,6 +52,22 @@ constexpr int colors_8 = 8;
 constexpr std::array<short, 16> palette_256 = {16,  19, 34, 37, 124, 127, 130, 248,
                                                240, 63, 83, 87, 203, 207, 227, 231};
 
+// Where the terminal library's attribute output goes while a frame is
+// built: the frame's own bytes, so that the frame goes out in one write.
+std::string* frame_sink = nullptr;
+int to_frame(int byte) {
+  if (frame_sink != nullptr) frame_sink->push_back(static_cast<char>(byte));
+  return byte;
+}
+
+// Whether showing the cursor with cnorm also sets its shape or its blink
+// (a cursor style, the blink mode, the Linux console's cursor size), so that
+// the block must be given again after it.
+bool resets_cursor_shape(const std::string& cnorm) {
+  return cnorm.find(" q") != std::string::npos || cnorm.find("[?12") != std::string::npos ||
+         (cnorm.find("[?") != std::string::npos && !cnorm.empty() && cnorm.back() == 'c');
+}
+
 // The PC numbers its colours blue-green-red, ANSI red-green-blue.
 int ansi_color(int pc) { return (pc & 8) | ((pc & 1) << 2) | (pc & 2) | ((pc & 4) >> 2); }
 
@@ -66,6 +83,12 @@ struct CrashRestore {
   std::size_t length = 0;
 };
 CrashRestore crash_restore;
+
+// Set when the game comes back from Ctrl-Z: the terminal library then shows
+// the screen as it knows it, blank, since the frames go out on their own,
+// and the console draws them all again.
+volatile std::sig_atomic_t resumed = 0;
+void on_resume(int) { resumed = 1; }
 
 void on_crash_signal(int sig) {
   if (crash_restore.length > 0 &&
@@ -239,6 +262,11 @@ void TerminalConsole::find_cursor_shapes() {
     block_cursor_ = capability("cvvis");
     if (!block_cursor_.empty()) normal_cursor_ = capability("cnorm");
   }
+  hide_cursor_ = capability("civis");
+  show_cursor_ = capability("cnorm");
+  show_resets_shape_ = resets_cursor_shape(show_cursor_);
+  move_right_ = capability("cuf1");
+  has_column_move_ = is_capability(tigetstr("hpa"));
 }
 
 void TerminalConsole::arm_crash_restore() {
@@ -250,6 +278,7 @@ void TerminalConsole::arm_crash_restore() {
   std::memcpy(crash_restore.bytes, restore.data(), crash_restore.length);
 
   stop_signals_.emplace(false);
+  set_signal_handler(SIGCONT, on_resume);
   for (const int sig : crash_signals) {
     set_signal_handler(sig, on_crash_signal, SA_RESETHAND | SA_NODEFER);
   }
@@ -268,10 +297,14 @@ void TerminalConsole::restore_terminal() {
   active_ = false;
   crash_restore.length = 0;
   crash_restore.user_stderr = -1;
+  // The frames moved the cursor behind the terminal library's back: it
+  // learns where it is before it leaves.
+  mvcur(-1, -1, LINES - 1, 0);
   endwin();
   if (block_cursor_sent_) write_all(STDOUT_FILENO, normal_cursor_);
   if (stop_signals_) stop_signals_->release();
   for (const int sig : crash_signals) set_signal_handler(sig, SIG_DFL);
+  set_signal_handler(SIGCONT, SIG_DFL);
   std::fflush(stdout);
   library_log_.stop();
   if (!sound_trouble_.empty()) {
@@ -304,6 +337,7 @@ void TerminalConsole::redraw_all() {
   // Handed on to the next update, so that a read in between does not send
   // the cleared screen on its own.
   wnoutrefresh(stdscr);
+  clear_due_ = true;
   redraw_all_cells();
 }
 
@@ -324,10 +358,12 @@ void TerminalConsole::show_size_request() {
     mvwaddnstr(stdscr, first + i, std::max(0, (COLS - length) / 2), lines[i].c_str(), COLS);
   }
   leaveok(stdscr, TRUE);
-  if (cursor_state_ != 0) curs_set(0);
+  if (cursor_state_ != 0) write_all(STDOUT_FILENO, hide_cursor_);
   cursor_state_ = 0;
   wnoutrefresh(stdscr);
   doupdate();
+  clear_due_ = false;
+  at_row_ = -1;
 }
 
 void TerminalConsole::wait_while_too_small() {
@@ -397,42 +433,72 @@ bool TerminalConsole::ready_to_draw(bool may_wait) {
 void TerminalConsole::draw_cell(int row, int col, const Cell& cell) {
   // With 24 lines the last row, which the game never writes on, is left out.
   if (row > LINES) return;
-  const wchar_t glyph[2] = {use_ascii_[cell.ch] ? static_cast<wchar_t>(cp437_to_ascii(cell.ch))
-                                                : static_cast<wchar_t>(cp437_to_unicode(cell.ch)),
-                            L'\0'};
+  move_to(top_ + row - 1, left_ + col - 1);
+  // The terminal library sends only what differs from the colours the
+  // terminal already has, which it keeps from frame to frame.
   int pair = color_pair(cell.fg, cell.bg);
-  cchar_t out;
-  setcchar(&out, glyph, attributes(cell.fg, cell.bg), 0, &pair);
-  mvwadd_wch(stdscr, top_ + row - 1, left_ + col - 1, &out);
+  frame_sink = &frame_;
+  // The pair goes in the attributes too, as the library keeps them, so that
+  // colours the terminal has already are seen to be the same.
+  const attr_t in_pair = pair < 256 ? static_cast<attr_t>(COLOR_PAIR(pair)) : 0;
+  vid_puts(attributes(cell.fg, cell.bg) | in_pair, 0, &pair, to_frame);
+  frame_sink = nullptr;
+  if (use_ascii_[cell.ch]) {
+    frame_.push_back(cp437_to_ascii(cell.ch));
+  } else {
+    append_utf8(frame_, cp437_to_unicode(cell.ch));
+  }
+  // At the terminal's last column the cursor waits to wrap: its place is
+  // not known until it is moved.
+  at_col_ = at_col_ + 1 < COLS ? at_col_ + 1 : -1;
+  if (at_col_ < 0) at_row_ = -1;
+}
+
+void TerminalConsole::move_to(int row, int col) {
+  if (row == at_row_ && col == at_col_) return;
+  if (row == at_row_ && col == at_col_ + 1 && !move_right_.empty()) {
+    frame_ += move_right_;
+  } else {
+    const char* move = row == at_row_ && has_column_move_ ? tiparm(tigetstr("hpa"), col)
+                                                          : tiparm(tigetstr("cup"), row, col);
+    if (move != nullptr) frame_ += move;
+  }
+  at_row_ = row;
+  at_col_ = col;
 }
 
 void TerminalConsole::place_cursor(const CursorSpot& cursor) {
   const bool visible = cursor.visible && cursor.row <= LINES;
-  if (visible) {
-    leaveok(stdscr, FALSE);
-    wmove(stdscr, top_ + cursor.row - 1, left_ + cursor.column - 1);
-  } else {
-    leaveok(stdscr, TRUE);
-  }
+  if (visible) move_to(top_ + cursor.row - 1, left_ + cursor.column - 1);
   const int state = visible ? 1 : 0;
-  if (state != cursor_state_) {
-    curs_set(state);
-    cursor_state_ = state;
-    // Showing it may have set the usual shape (cnorm): the block follows.
-    block_cursor_due_ = visible;
+  if (state == cursor_state_) return;
+  cursor_state_ = state;
+  if (!visible) {
+    // Hidden before the frame's cells, so that it is not seen running over them.
+    frame_.insert(0, hide_cursor_);
+    return;
+  }
+  frame_ += show_cursor_;
+  // The block, the first time, and again wherever showing the cursor set
+  // the terminal's usual shape.
+  if (!block_cursor_.empty() && (!block_cursor_sent_ || show_resets_shape_)) {
+    frame_ += block_cursor_;
+    block_cursor_sent_ = true;
   }
 }
 
 void TerminalConsole::show_drawn(const CursorSpot& cursor, bool changed) {
   if (!changed) return;
-  place_cursor(cursor);
-  wnoutrefresh(stdscr);
-  doupdate();
-  if (block_cursor_due_ && !block_cursor_.empty()) {
-    write_all(STDOUT_FILENO, block_cursor_);
-    block_cursor_sent_ = true;
+  if (clear_due_) {
+    // The cleared screen goes first: the terminal library sends it, and the
+    // cursor is then where it left it.
+    doupdate();
+    clear_due_ = false;
+    at_row_ = -1;
   }
-  block_cursor_due_ = false;
+  place_cursor(cursor);
+  write_all(STDOUT_FILENO, frame_);
+  frame_.clear();
 }
 
 bool TerminalConsole::resize_waiting() const {
@@ -462,6 +528,15 @@ bool TerminalConsole::wait_for_input(int milliseconds) {
   pthread_sigmask(SIG_SETMASK, &before, nullptr);
   const bool interrupted = resized || (ready < 0 && error == EINTR);
   check_signals();
+  if (resumed != 0) {
+    resumed = 0;
+    // Back from Ctrl-Z: the cursor and its shape as they were, and every cell.
+    cursor_state_ = -1;
+    block_cursor_sent_ = false;
+    at_row_ = -1;
+    redraw_all();
+    present();
+  }
   // Interrupted: perhaps by a resize, which the terminal library reports as input.
   if (ready <= 0) return interrupted;
   if ((fds[1].revents & POLLIN) != 0) {

@@ -69,6 +69,8 @@ class TerminalConsole final : public ConsoleCore {
 
   // Moves the terminal's cursor to the screen's and shows or hides it.
   void place_cursor(const CursorSpot& cursor);
+  // Adds the shortest move of the terminal's cursor to row and col (from 0).
+  void move_to(int row, int col);
   bool too_small() const;
   // The request to enlarge the terminal, centred in what there is.
   void show_size_request();
@@ -115,6 +117,19 @@ class TerminalConsole final : public ConsoleCore {
   std::string block_cursor_;
   // The shape the user had: Ss with 0 (the terminal's default), or cnorm.
   std::string normal_cursor_;
+  std::string hide_cursor_;  // civis
+  std::string show_cursor_;  // cnorm
+  // Whether cnorm sets the usual shape, so that the block follows it each time.
+  bool show_resets_shape_ = false;
+  std::string move_right_;        // cuf1
+  bool has_column_move_ = false;  // hpa
+  // The frame being built, written in one piece, and where the terminal's
+  // cursor stands after it (row and column from 0; -1: not known).
+  std::string frame_;
+  int at_row_ = -1;
+  int at_col_ = -1;
+  // The cleared screen is still to be sent, before the next frame's cells.
+  bool clear_due_ = false;
   Clock::time_point last_bell_{};
   bool input_left_ = false;            // the last read stopped at its bound
   std::map<int, int> terminal_pairs_;  // terminal fg * 256 + bg -> pair

@@ -801,6 +801,23 @@ class Environment(GameTest):
         self.assert_needs_a_terminal(GAME)
 
 
+class Bytes(GameTest):
+    def test_a_typed_letter_costs_at_most_40_bytes_and_clicks_with_the_cursor_hidden(self):
+        pane = self.start()
+        reach(pane, "game")  # two letters typed already: the third slot waits
+        for slot, letter in ((2, "C"), (0, "D"), (1, "E")):
+            with self.subTest(letter):
+                before = pane.output_size()
+                pane.type_letters(1, 1, letter, first_slot=slot)
+                pane.wait_quiet()
+                sent = pane.output_bytes()[before:]
+                self.assertLessEqual(len(sent), 40, sent)
+                # What the screen passes through stays: the letter drawn with
+                # the cursor hidden (the click), then the cursor back.
+                hidden, shown = sent.find(b"\x1b[?25l"), sent.rfind(b"\x1b[?25h")
+                self.assertTrue(0 <= hidden < sent.find(letter.encode()) < shown, sent)
+
+
 def game_alone(modules=()):
     """A copy of the game in a folder of its own, beside the modules given
     as (name, contents), by default none; the folder."""
