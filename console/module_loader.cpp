@@ -1,12 +1,10 @@
 #include "console/module_loader.hpp"
 
 #include <dlfcn.h>
-#include <limits.h>
-#include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include <sys/stat.h>
-#include <cerrno>
+#include <climits>
 #include <cstring>
 
 #ifndef VT_MODULE_DIR_FROM_BINDIR

@@ -112,7 +112,6 @@ class TerminalConsole final : public ConsoleCore {
   int left_ = 0;           // and its first column
   int cursor_state_ = -1;  // what curs_set last set
   bool block_cursor_sent_ = false;
-  bool block_cursor_due_ = false;  // the cursor was just shown: give it its shape
   // Ss with 1, a blinking block; or, without Ss, the terminal's own block (cvvis).
   std::string block_cursor_;
   // The shape the user had: Ss with 0 (the terminal's default), or cnorm.
