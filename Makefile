@@ -6,7 +6,7 @@ CMAKE_FLAGS ?=
 GENERATOR := $(if $(shell command -v ninja 2>/dev/null),-G Ninja,)
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all play test test-unit test-sanitize package screens format-check tidy bench fuzz clean
+.PHONY: all play test test-unit test-sanitize package screens web serve web-bench format-check tidy bench fuzz clean
 
 all: $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
@@ -41,6 +41,22 @@ test-sanitize: $(SANITIZE_BUILD)/CMakeCache.txt
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 	ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(JOBS) -L unit
 
+# The browser edition: its glyphs rasterised by the native build, then the
+# game compiled with emscripten in build-web/, the site in build-web/site/
+# and the single-file page in build-web/single/.
+WEB_BUILD := build-web
+web: $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) --target web_site
+
+# The site on 127.0.0.1, to try it in a browser.
+SERVE_PORT ?= 8040
+serve: web
+	python3 tools/serve_site.py --port $(SERVE_PORT) $(WEB_BUILD)/site
+
+# The browser edition's figures, written to bench/RESULTS.md.
+web-bench: web
+	node bench/web_bench.mjs $(WEB_BUILD)/site
+
 # The Debian package, written into $(BUILD)/.
 package: all
 	cmake --build $(BUILD) --target package
@@ -55,9 +71,10 @@ format-check:
 	  \( -name '*.cpp' -o -name '*.hpp' \) -print0; } | xargs -0 -r clang-format --dry-run --Werror
 
 # clang-tidy over every source the build compiles, with the build's own flags
-# (the fuzzer and the hand-built speaker figures are outside it).
+# (the fuzzer, the hand-built speaker figures and the web console, which only
+# emscripten compiles, are outside it).
 tidy: all
-	git ls-files '*.cpp' | grep -v -e '^fuzz/' -e '^bench/' | xargs -P $(JOBS) -n 4 clang-tidy -p $(BUILD) --quiet \
+	git ls-files '*.cpp' | grep -v -e '^fuzz/' -e '^bench/' -e '^web/web_' | xargs -P $(JOBS) -n 4 clang-tidy -p $(BUILD) --quiet \
 	  --warnings-as-errors='*' 2>/dev/null
 
 # Figures of the real game on a pseudo-terminal beside the curses games of
@@ -79,4 +96,4 @@ fuzz:
 	  -print_final_stats=1 $(FUZZ_BUILD)/corpus fuzz/seeds
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD) $(WEB_BUILD)

@@ -1,6 +1,8 @@
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,17 +44,25 @@ int complain(const std::string& reason) {
   return 1;
 }
 
+// Prints text on stdout for --help or --version; a text that could not be
+// written (a full disk, a closed pipe) is an error, said on stderr.
+int print(const std::string& text) {
+  std::fputs(text.c_str(), stdout);
+  if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+    return complain(std::string("cannot write the text: ") + std::strerror(errno));
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const CommandLine line = parse_command_line(std::vector<std::string>(argv + 1, argv + argc));
   switch (line.action) {
     case CommandLine::Action::help:
-      std::fputs(usage_text(window_built).c_str(), stdout);
-      return 0;
+      return print(usage_text(window_built));
     case CommandLine::Action::version:
-      std::fputs(version_text().c_str(), stdout);
-      return 0;
+      return print(version_text());
     case CommandLine::Action::wrong:
       std::fprintf(stderr, "%s\n", line.complaint.c_str());
       return 2;

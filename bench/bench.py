@@ -52,7 +52,9 @@ to land when it comes after the end of the click of the last letter that
 landed. In brackets: the share the game intends at the times the letters
 were actually sent (the sender keeps its pace to a few milliseconds).
 "No audio device": the click is 55 ms of silence; "audio device":
-SDL's dummy driver, whose click lasts as long as the device takes to play it.
+the device SDL chooses by itself (here ALSA's default device). A click ends
+by the clock, whatever the device buffers. "Before": the build of
+{before}, whose click lasted as long as the device took to play it.
 """
 
 WAKE_NOTES = """\
@@ -277,7 +279,7 @@ DEVICE = {"SDL_AUDIODRIVER": "disk", "SDL_DISKAUDIOFILE": "/dev/null"}
 def keys_table(exe, before):
     header = ["ms apart", "intended", "lands, no audio device", "lands, audio device"]
     if before:
-        header.append("lands before (no audio device)")
+        header.append("lands before (audio device)")
     rows = []
 
     def cell(figures):
@@ -288,7 +290,7 @@ def keys_table(exe, before):
         row = [str(pace), f"{100 * nominal:.0f} %", cell(typed_share(exe, pace, NO_DEVICE)),
                cell(typed_share(exe, pace, {}))]
         if before:
-            row.append(cell(typed_share(before, pace, NO_DEVICE)))
+            row.append(cell(typed_share(before, pace, {})))
         rows.append(row)
     return header, rows
 
@@ -640,10 +642,30 @@ def main():
     parser.add_argument("--wake", type=float, default=5.0, help="seconds wake-ups are counted")
     parser.add_argument("--starts", type=int, default=20, help="starts of each program timed")
     parser.add_argument("--before", help="another build, whose typed letters are shown beside")
+    parser.add_argument("--before-name", default="an earlier commit",
+                        help="what the other build is, for the notes")
+    parser.add_argument("--keys-only", action="store_true",
+                        help="measure the letters typed at a steady pace alone, and put that "
+                             "table in place of its old one in --out")
     parser.add_argument("--peers-only", action="store_true",
                         help="print the table beside the peers alone, and write nothing")
     args = parser.parse_args()
     exe = os.path.abspath(args.exe)
+    keys_notes = KEYS_NOTES.format(before=args.before_name)
+    if args.keys_only:
+        keys_header, keys_rows = keys_table(exe, args.before and os.path.abspath(args.before))
+        keys = markdown(keys_header, keys_rows)
+        print(keys)
+        with open(args.out) as f:
+            old = f.read()
+        title = "## Letters typed at a steady pace\n"
+        begin = old.index(title)
+        end = old.find("\n## ", begin + len(title))
+        section = (title + f"\nCommand: `python3 bench/bench.py --keys-only` on "
+                   f"{time.strftime('%Y-%m-%d')}\n\n" + keys + "\n\n" + keys_notes)
+        with open(args.out, "w") as f:
+            f.write(old[:begin] + section + (old[end:] if end >= 0 else ""))
+        return 0
     peers, peers_met = peers_section(exe, args)
     print(peers)
     if args.peers_only:
@@ -674,7 +696,7 @@ def main():
         f.write("## The terminal edition\n\n" + table + "\n\n" + NOTES)
         f.write("\n## The game at rest\n\n" + wakes + "\n\n")
         f.write(WAKE_NOTES.format(seconds=args.wake, silence=args.silence))
-        f.write("\n## Letters typed at a steady pace\n\n" + keys + "\n\n" + KEYS_NOTES)
+        f.write("\n## Letters typed at a steady pace\n\n" + keys + "\n\n" + keys_notes)
         f.write(kept)
     met = (peers_met and all(r[4] == "met" for r in rows) and
            all(r[-1] == "met" for r in wake_rows))

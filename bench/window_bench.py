@@ -99,12 +99,12 @@ class Probe:
     def key(self, name):
         w.check(self.ask("key " + name) == "ok", "key %s not sent" % name)
 
-    def wait(self, what, row, col, *colours):
-        answer = self.ask("wait %d %d %s %d" % (row, col, ",".join(colours), WAIT_MS))
+    def wait(self, what, row, col, *colors):
+        answer = self.ask("wait %d %d %s %d" % (row, col, ",".join(colors), WAIT_MS))
         w.check(answer.startswith("ok"), "timed out waiting for " + what)
 
-    def time_key(self, name, row, col, *colours):
-        words = self.ask("time %s %d %d %s" % (name, row, col, ",".join(colours))).split()
+    def time_key(self, name, row, col, *colors):
+        words = self.ask("time %s %d %d %s" % (name, row, col, ",".join(colors))).split()
         fields = dict(zip(words[0::2], (float(v) for v in words[1::2])))
         w.check(fields["cell"] >= 0, "key %s: the letter did not appear" % name)
         return fields

@@ -176,7 +176,7 @@ struct Probe {
     return out;
   }
 
-  std::set<unsigned long> colours(int row, int col) {
+  std::set<unsigned long> colors(int row, int col) {
     const std::vector<unsigned long> pixels = cell(row, col);
     return {pixels.begin(), pixels.end()};
   }
@@ -190,7 +190,7 @@ struct Probe {
   }
 };
 
-std::set<unsigned long> parse_colours(const std::string& text) {
+std::set<unsigned long> parse_colors(const std::string& text) {
   std::set<unsigned long> out;
   std::stringstream in(text);
   std::string item;
@@ -213,13 +213,13 @@ int usage() {
 int main(int argc, char** argv) {
   int title_row = 0;
   int title_col = 0;
-  unsigned long title_colour = 0;
+  unsigned long title_color = 0;
   int first = 1;
   while (first < argc && std::strcmp(argv[first], "--") != 0) {
     if (std::strcmp(argv[first], "--title") == 0 && first + 3 < argc) {
       title_row = std::atoi(argv[first + 1]);
       title_col = std::atoi(argv[first + 2]);
-      title_colour = std::strtoul(argv[first + 3], nullptr, 16);
+      title_color = std::strtoul(argv[first + 3], nullptr, 16);
       first += 4;
     } else {
       return usage();
@@ -275,7 +275,7 @@ int main(int argc, char** argv) {
       continue;
     }
     if (first_damage < 0) first_damage = ms(start, probe.last_damage);
-    if (title_row > 0 && probe.colours(title_row, title_col).count(title_colour) != 0) {
+    if (title_row > 0 && probe.colors(title_row, title_col).count(title_color) != 0) {
       title = ms(start, probe.last_damage);
     }
   }
@@ -310,7 +310,7 @@ int main(int argc, char** argv) {
       int col = 0;
       std::string spec;
       in >> name >> row >> col >> spec;
-      const std::set<unsigned long> want = parse_colours(spec);
+      const std::set<unsigned long> want = parse_colors(spec);
       probe.pump(Clock::now());
       const std::vector<unsigned long> before = probe.cell(row, col);
       const Clock::time_point t0 = Clock::now();
@@ -348,13 +348,13 @@ int main(int argc, char** argv) {
       std::string spec;
       int timeout = 0;
       in >> row >> col >> spec >> timeout;
-      const std::set<unsigned long> want = parse_colours(spec);
+      const std::set<unsigned long> want = parse_colors(spec);
       const Clock::time_point t0 = Clock::now();
       const Clock::time_point until = t0 + std::chrono::milliseconds(timeout);
-      bool found = probe.colours(row, col) == want;
+      bool found = probe.colors(row, col) == want;
       while (!found && Clock::now() < until) {
         probe.pump(std::min(until, Clock::now() + std::chrono::milliseconds(100)));
-        found = probe.colours(row, col) == want;
+        found = probe.colors(row, col) == want;
       }
       std::snprintf(line, sizeof line, "ok %.1f", ms(t0, Clock::now()));
       answer(found ? line : "timeout");

@@ -38,6 +38,9 @@ endif()
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "")
 if(VT_WITH_WINDOW)
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-pc")
+  # Under Wayland the window draws its own title bar and close button, and
+  # SDL needs libdecor's plugin for them; without it the window has none.
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libdecor-0-plugin-1-cairo")
 endif()
 if(VT_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

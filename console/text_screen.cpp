@@ -1,12 +1,16 @@
 #include "console/text_screen.hpp"
 
 #include <algorithm>
+#include <cstddef>
 
 namespace {
 
-std::uint8_t colour(int value) { return static_cast<std::uint8_t>(value & 15); }
+std::uint8_t pc_color(int value) { return static_cast<std::uint8_t>(value & 15); }
 
 char hex_digit(int value) { return "0123456789ABCDEF"[value & 15]; }
+
+// A row or column counted from 0 as an index of the grid's arrays.
+constexpr std::size_t at(int n) { return static_cast<std::size_t>(n); }
 
 }  // namespace
 
@@ -27,11 +31,11 @@ void TextScreen::clear_screen() {
 }
 
 void TextScreen::set_colors(int fg, int bg) {
-  fg_ = colour(fg);
-  bg_ = colour(bg);
+  fg_ = pc_color(fg);
+  bg_ = pc_color(bg);
 }
 
-void TextScreen::set_foreground(int fg) { fg_ = colour(fg); }
+void TextScreen::set_foreground(int fg) { fg_ = pc_color(fg); }
 
 void TextScreen::move_cursor(int row, int col) {
   place_cursor(std::clamp(row, 1, screen_rows), std::clamp(col, 1, screen_columns));
@@ -56,11 +60,11 @@ void TextScreen::show_cursor(bool on) {
 
 void TextScreen::print_text(std::string_view text) {
   Grid next = cells_;
-  auto& row = next[cursor_row_ - 1];
+  auto& row = next[at(cursor_row_ - 1)];
   int col = cursor_col_;
   for (const char ch : text) {
     if (col > screen_columns) break;
-    row[col - 1] = Cell{static_cast<std::uint8_t>(ch), fg_, bg_};
+    row[at(col - 1)] = Cell{static_cast<std::uint8_t>(ch), fg_, bg_};
     ++col;
   }
   // The cursor moves after the text is in place, so a frame shown before
@@ -74,8 +78,8 @@ void TextScreen::new_line() {
     // From row 24, rows 1 to 24 move up by one and row 24 is refilled with
     // spaces in the current background; row 25 stays as it is.
     Grid next = cells_;
-    for (int r = 0; r < screen_rows - 2; ++r) next[r] = cells_[r + 1];
-    next[screen_rows - 2].fill(Cell{' ', fg_, bg_});
+    for (int r = 0; r < screen_rows - 2; ++r) next[at(r)] = cells_[at(r + 1)];
+    next[at(screen_rows - 2)].fill(Cell{' ', fg_, bg_});
     commit(next, 1, screen_rows - 1);
   }
   // Row 25 has no next row, and row 24 scrolled: both keep the cursor's row.
@@ -83,7 +87,8 @@ void TextScreen::new_line() {
 }
 
 const Cell& TextScreen::cell(int row, int col) const {
-  return cells_[std::clamp(row, 1, screen_rows) - 1][std::clamp(col, 1, screen_columns) - 1];
+  return cells_[at(std::clamp(row, 1, screen_rows) - 1)]
+               [at(std::clamp(col, 1, screen_columns) - 1)];
 }
 
 std::string TextScreen::row_text(int row) const {
@@ -111,8 +116,8 @@ void TextScreen::mark_shown() {
 void TextScreen::commit(const Grid& next, int first, int last) {
   bool rewrite = false;
   bool change = false;
-  for (int r = first - 1; r < last; ++r) {
-    for (int c = 0; c < screen_columns; ++c) {
+  for (std::size_t r = at(first - 1); r < at(last); ++r) {
+    for (std::size_t c = 0; c < at(screen_columns); ++c) {
       if (cells_[r][c] == next[r][c]) continue;
       change = true;
       rewrite = rewrite || changed_[r][c];
@@ -122,8 +127,8 @@ void TextScreen::commit(const Grid& next, int first, int last) {
   // A cell about to change a second time: let the client show the screen as
   // it stands first, so that the state in between is seen.
   if (rewrite && client_ != nullptr) client_->show_frame();
-  for (int r = first - 1; r < last; ++r) {
-    for (int c = 0; c < screen_columns; ++c) {
+  for (std::size_t r = at(first - 1); r < at(last); ++r) {
+    for (std::size_t c = 0; c < at(screen_columns); ++c) {
       if (cells_[r][c] == next[r][c]) continue;
       cells_[r][c] = next[r][c];
       changed_[r][c] = true;

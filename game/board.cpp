@@ -13,7 +13,6 @@ constexpr int frame_fg = 0;  // the board frame and labels: black on light grey
 constexpr int frame_bg = 7;
 constexpr int area_fg = 7;  // the guess and clue areas: light grey on black
 constexpr int area_bg = 0;
-constexpr int label_column = 9;
 constexpr int label_block_rows = 4;
 constexpr int margin_width = 3;
 constexpr int right_number_width = 5;

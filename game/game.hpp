@@ -22,8 +22,9 @@ SkillParameters skill_parameters(int level);
 // ends in column 18 and the clue area always begins in column 24.
 constexpr int board_column(int level) { return 10 - 2 * level; }
 constexpr int board_width(int level) { return 4 * level + 22; }
+// The game's title, over the board.
 constexpr int title_row(int level) { return 5 - level; }
-// The row of guess number guess (1 to 2L + 6).
+// The row of the guess numbered guess (1 to 2L + 6); 0 is the upper spacer row.
 constexpr int guess_row(int level, int guess) { return 8 - level + guess; }
 // The column of slot (0 to L + 1, from the left) under "GUESS" and under "RESULTS".
 constexpr int slot_column(int level, int slot) { return 15 - 2 * level + 2 * slot; }
@@ -33,6 +34,10 @@ constexpr int clue_column(int slot) { return 25 + 2 * slot; }
 constexpr int first_label_row(int level) { return level + 16; }
 constexpr int skill_label_row(int level) { return level + 17; }
 constexpr int range_label_row(int level) { return level + 18; }
+// The labels begin in this column on every level; the end of a game writes
+// its message box over them from here.
+constexpr int label_column = 9;
+// The give-up hint, under the board.
 constexpr int hint_row(int level) { return level + 20; }
 
 // Character 254, a small filled square: a slot that shows no letter.

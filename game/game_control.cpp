@@ -8,8 +8,7 @@ constexpr int bar_fg = 0;  // the underscore bar: black on light grey
 constexpr int bar_bg = 7;
 constexpr int box_fg = 7;  // the message box: light grey on black
 constexpr int box_bg = 0;
-constexpr int box_first_column = 9;
-constexpr int box_width = 24;
+constexpr int box_width = 24;  // the labels and their values, columns 9 to 32
 constexpr int message_column = 10;
 constexpr int lose_hz = 50;
 constexpr int lose_ticks = 20;
@@ -53,11 +52,11 @@ void end_game(Console& con, RunState& state) {
 
   // A black box over the first three rows of the label block.
   con.set_colors(bar_fg, bar_bg);
-  con.move_cursor(first_label_row(level), box_first_column);
+  con.move_cursor(first_label_row(level), label_column);
   con.print_text(std::string(box_width, '_'));
   con.set_colors(box_fg, box_bg);
   for (const int row : {skill_label_row(level), range_label_row(level)}) {
-    con.move_cursor(row, box_first_column);
+    con.move_cursor(row, label_column);
     con.print_text(std::string(box_width, ' '));
   }
   con.move_cursor(skill_label_row(level), message_column);

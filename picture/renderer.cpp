@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdlib>
 
 namespace {
 
@@ -10,23 +11,17 @@ constexpr std::uint32_t opaque = 0xFF000000;
 // A PC text colour as an opaque pixel.
 std::uint32_t pixel_of(std::uint8_t color) { return opaque | pc_palette[color & 0x0F]; }
 
-// The source coordinate whose pixel holds the centre of output pixel out,
-// when source pixels are stretched over output ones.
-int nearest(int out, int source_size, int output_size) {
-  return static_cast<int>((2LL * out + 1) * source_size / (2LL * output_size));
-}
-
 }  // namespace
 
-Picture blank_picture() {
-  Picture picture;
+PixelImage blank_picture() {
+  PixelImage picture;
   picture.width = picture_width;
   picture.height = picture_height;
   picture.pixels.assign(std::size_t{picture_width} * std::size_t{picture_height}, opaque);
   return picture;
 }
 
-void render_cell(Picture& picture, const GlyphFont& font, int row, int col, const Cell& cell,
+void render_cell(PixelImage& picture, const GlyphFont& font, int row, int col, const Cell& cell,
                  bool cursor) {
   if (row < 1 || row > screen_rows || col < 1 || col > screen_columns) return;
   if (picture.width != picture_width || picture.height != picture_height) return;
@@ -44,7 +39,7 @@ void render_cell(Picture& picture, const GlyphFont& font, int row, int col, cons
   }
 }
 
-void render_screen(Picture& picture, const GlyphFont& font, const TextScreen& screen,
+void render_screen(PixelImage& picture, const GlyphFont& font, const TextScreen& screen,
                    bool cursor_on) {
   const bool cursor = cursor_on && screen.cursor_visible();
   for (int row = 1; row <= screen_rows; ++row) {
@@ -55,9 +50,9 @@ void render_screen(Picture& picture, const GlyphFont& font, const TextScreen& sc
   }
 }
 
-Viewport fit_picture(int output_width, int output_height) {
+PixelRect fit_picture(int output_width, int output_height) {
   if (output_width <= 0 || output_height <= 0) return {};
-  Viewport view;
+  PixelRect view;
   if (3LL * output_width >= 4LL * output_height) {
     view.height = output_height;
     view.width = std::min(output_width, static_cast<int>((8LL * output_height + 3) / 6));
@@ -65,82 +60,148 @@ Viewport fit_picture(int output_width, int output_height) {
     view.width = output_width;
     view.height = std::min(output_height, static_cast<int>((6LL * output_width + 4) / 8));
   }
+  // A whole multiple of the picture within 1.25 % of 4:3 (3 x 2 pixels a
+  // texel, 1080 x 800) draws every pixel exactly: it is taken wherever it
+  // fits and is no smaller than the 4:3 rectangle.
+  for (int down = 1; down * picture_height <= output_height; ++down) {
+    for (int across = output_width / picture_width; across >= 1; --across) {
+      const long long width = static_cast<long long>(across) * picture_width;
+      const long long height = static_cast<long long>(down) * picture_height;
+      const bool near_4_by_3 = 80 * std::llabs(3 * width - 4 * height) <= 4 * height;
+      if (near_4_by_3 && width * height >= static_cast<long long>(view.width) * view.height) {
+        view.width = static_cast<int>(width);
+        view.height = static_cast<int>(height);
+        break;
+      }
+    }
+  }
   view.x = (output_width - view.width) / 2;
   view.y = (output_height - view.height) / 2;
   return view;
 }
 
-PictureScaler::PictureScaler(int source_width, int source_height, Viewport view) : view_(view) {
+PictureScaler::PictureScaler(int source_width, int source_height, PixelRect view) : view_(view) {
   if (source_width <= 0 || source_height <= 0 || view.width <= 0 || view.height <= 0) {
     view_ = {};
     return;
   }
-  // Both tables of one axis: output to source, and each source pixel's
-  // first output pixel; nearest() never decreases, so every source pixel
-  // covers one run of output pixels.
-  const auto tables = [](int source_size, int output_size, std::vector<int>& source_of,
-                         std::vector<int>& first_of) {
-    source_of.resize(static_cast<std::size_t>(output_size));
-    first_of.assign(static_cast<std::size_t>(source_size) + 1, output_size);
-    for (int out = output_size - 1; out >= 0; --out) {
-      const int source = nearest(out, source_size, output_size);
-      source_of[static_cast<std::size_t>(out)] = source;
-      first_of[static_cast<std::size_t>(source)] = out;
-    }
-    // A source pixel that no output pixel shows (the output is smaller)
-    // starts where the next one does.
-    for (int s = source_size - 1; s >= 0; --s) {
-      auto& first = first_of[static_cast<std::size_t>(s)];
-      first = std::min(first, first_of[static_cast<std::size_t>(s) + 1]);
+  source_width_ = source_width;
+  source_height_ = source_height;
+  // On one axis, output pixel i spans [i * s, (i + 1) * s) and texel k spans
+  // [k * o, (k + 1) * o), in units of 1 / (s * o) of the axis (s texels, o
+  // pixels): a texel's share of a pixel is the length they have in common.
+  const auto spans = [this](int s, int o, std::vector<Span>& out) {
+    out.resize(static_cast<std::size_t>(o));
+    for (int i = 0; i < o; ++i) {
+      const long long begin = static_cast<long long>(i) * s;
+      const long long end = begin + s;
+      Span& span = out[static_cast<std::size_t>(i)];
+      span.first = static_cast<int>(begin / o);
+      span.count = static_cast<int>((end - 1) / o) - span.first + 1;
+      span.weights_at = static_cast<int>(weights_.size());
+      for (int k = span.first; k < span.first + span.count; ++k) {
+        const long long from = std::max(begin, static_cast<long long>(k) * o);
+        const long long to = std::min(end, static_cast<long long>(k + 1) * o);
+        weights_.push_back(static_cast<std::uint32_t>(to - from));
+      }
     }
   };
-  tables(source_width, view.width, source_x_, first_x_);
-  tables(source_height, view.height, source_y_, first_y_);
+  spans(source_width, view.width, columns_);
+  spans(source_height, view.height, rows_);
+}
+
+std::pair<int, int> PictureScaler::covered_axis(int begin, int end, int source_size,
+                                                int output_size) {
+  begin = std::clamp(begin, 0, source_size);
+  end = std::clamp(end, 0, source_size);
+  if (end <= begin) return {0, 0};
+  // The first pixel that reaches past the rectangle's start, and the first
+  // that starts at or after its end.
+  const long long o = output_size;
+  const auto first = static_cast<int>(begin * o / source_size);
+  const auto last = static_cast<int>((end * o + source_size - 1) / source_size);
+  return {first, last};
 }
 
 PixelRect PictureScaler::covered(PixelRect source) const {
-  if (first_x_.empty()) return {};
-  const auto clamp = [](int v, const std::vector<int>& first) {
-    return first[static_cast<std::size_t>(std::clamp(v, 0, static_cast<int>(first.size()) - 1))];
-  };
-  const int x0 = clamp(source.x, first_x_);
-  const int x1 = clamp(source.x + source.width, first_x_);
-  const int y0 = clamp(source.y, first_y_);
-  const int y1 = clamp(source.y + source.height, first_y_);
+  if (columns_.empty()) return {};
+  const auto [x0, x1] = covered_axis(source.x, source.x + source.width, source_width_, view_.width);
+  const auto [y0, y1] =
+      covered_axis(source.y, source.y + source.height, source_height_, view_.height);
   if (x1 <= x0 || y1 <= y0) return {};
   return {view_.x + x0, view_.y + y0, x1 - x0, y1 - y0};
 }
 
-void PictureScaler::draw(const Picture& picture, PixelRect source, std::uint32_t* out,
+namespace {
+
+// One output pixel from the texels its column and row spans cover: the
+// texel itself where it covers the pixel alone (or they are all alike), else
+// each colour value weighted by the texel's share of the pixel.
+std::uint32_t scaled_pixel(const std::uint32_t* corner, std::ptrdiff_t width,
+                           const PictureScaler::Span& col, const PictureScaler::Span& row,
+                           const std::uint32_t* col_weights, const std::uint32_t* row_weights,
+                           std::uint32_t total) {
+  const std::uint32_t first = *corner;
+  bool alike = true;
+  for (int j = 0; j < row.count && alike; ++j) {
+    const std::uint32_t* line = corner + j * width;
+    for (int i = 0; i < col.count; ++i) alike = alike && line[i] == first;
+  }
+  if (alike) return first;
+  std::uint32_t red = 0;
+  std::uint32_t green = 0;
+  std::uint32_t blue = 0;
+  for (int j = 0; j < row.count; ++j) {
+    const std::uint32_t* line = corner + j * width;
+    for (int i = 0; i < col.count; ++i) {
+      const std::uint32_t share = row_weights[j] * col_weights[i];
+      const std::uint32_t c = line[i];
+      red += share * ((c >> 16) & 0xFF);
+      green += share * ((c >> 8) & 0xFF);
+      blue += share * (c & 0xFF);
+    }
+  }
+  const std::uint32_t half = total / 2;
+  return opaque | ((red + half) / total) << 16 | ((green + half) / total) << 8 |
+         (blue + half) / total;
+}
+
+}  // namespace
+
+void PictureScaler::draw(const PixelImage& picture, PixelRect source, std::uint32_t* out,
                          std::ptrdiff_t stride) const {
   const PixelRect area = covered(source);
   if (area.width <= 0 || area.height <= 0) return;
-  if (static_cast<std::size_t>(picture.width) + 1 != first_x_.size() ||
-      static_cast<std::size_t>(picture.height) + 1 != first_y_.size()) {
-    return;
-  }
-  const auto x_begin = source_x_.begin() + (area.x - view_.x);
-  const auto x_end = x_begin + area.width;
-  std::uint32_t* previous = nullptr;
-  int previous_source = -1;
-  for (int y = area.y; y < area.y + area.height; ++y) {
-    const int sy = source_y_[static_cast<std::size_t>(y - view_.y)];
-    std::uint32_t* line = out + std::ptrdiff_t{y - area.y} * stride;
-    if (sy == previous_source) {
-      // The same picture row as the output row above: a copy of it.
-      std::copy(previous, previous + area.width, line);
-    } else {
-      const std::uint32_t* row =
-          picture.pixels.data() + static_cast<std::ptrdiff_t>(sy) * picture.width;
-      std::transform(x_begin, x_end, line, [row](int sx) { return row[sx]; });
+  if (picture.width != source_width_ || picture.height != source_height_) return;
+  const auto total = static_cast<std::uint32_t>(source_width_ * source_height_);
+  const std::ptrdiff_t width = picture.width;
+  const auto col_begin = static_cast<std::size_t>(area.x - view_.x);
+  const auto row_begin = static_cast<std::size_t>(area.y - view_.y);
+  const Span* previous = nullptr;
+  for (int y = 0; y < area.height; ++y) {
+    const Span& row = rows_[row_begin + static_cast<std::size_t>(y)];
+    std::uint32_t* line = out + std::ptrdiff_t{y} * stride;
+    if (previous != nullptr && row.count == 1 && previous->count == 1 &&
+        row.first == previous->first) {
+      // The same one texel row as the output row above: a copy of it.
+      std::copy(line - stride, line - stride + area.width, line);
+      continue;
     }
-    previous = line;
-    previous_source = sy;
+    const std::uint32_t* texels = picture.pixels.data() + row.first * width;
+    const std::uint32_t* row_weights = weights_.data() + row.weights_at;
+    for (int x = 0; x < area.width; ++x) {
+      const Span& col = columns_[col_begin + static_cast<std::size_t>(x)];
+      line[x] = row.count == 1 && col.count == 1
+                    ? texels[col.first]
+                    : scaled_pixel(texels + col.first, width, col, row,
+                                   weights_.data() + col.weights_at, row_weights, total);
+    }
+    previous = &row;
   }
 }
 
-Picture scale_nearest(const Picture& picture, int width, int height) {
-  Picture scaled;
+PixelImage scale_picture(const PixelImage& picture, int width, int height) {
+  PixelImage scaled;
   if (width <= 0 || height <= 0 || picture.width <= 0 || picture.height <= 0) return scaled;
   scaled.width = width;
   scaled.height = height;

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "console/text_screen.hpp"
@@ -22,7 +23,7 @@ constexpr std::array<std::uint32_t, 16> pc_palette = {
     0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
 
 // Pixels row by row, each 0xAARRGGBB with alpha FF (SDL's ARGB8888).
-struct Picture {
+struct PixelImage {
   int width = 0;
   int height = 0;
   std::vector<std::uint32_t> pixels;
@@ -34,24 +35,15 @@ struct Picture {
 };
 
 // A black picture of the whole screen, 360 x 400.
-Picture blank_picture();
+PixelImage blank_picture();
 // Draws one cell (row and column from 1) into a 360 x 400 picture; with the
 // cursor on it, the cell is the PC's full block in the cell's foreground.
-void render_cell(Picture& picture, const GlyphFont& font, int row, int col, const Cell& cell,
+void render_cell(PixelImage& picture, const GlyphFont& font, int row, int col, const Cell& cell,
                  bool cursor = false);
 // Draws every cell of the screen, and the cursor when it is shown and cursor_on.
-void render_screen(Picture& picture, const GlyphFont& font, const TextScreen& screen,
+void render_screen(PixelImage& picture, const GlyphFont& font, const TextScreen& screen,
                    bool cursor_on);
 
-// Where the picture goes in an output of width x height pixels: the largest
-// 4:3 rectangle that fits, centred (the rest is black bars).
-struct Viewport {
-  int x = 0;
-  int y = 0;
-  int width = 0;
-  int height = 0;
-};
-Viewport fit_picture(int output_width, int output_height);
 // A rectangle of pixels: of the picture, or of the output.
 struct PixelRect {
   int x = 0;
@@ -60,32 +52,55 @@ struct PixelRect {
   int height = 0;
 };
 
-// Nearest-neighbour scaling of a picture into a viewport of the output, a
-// rectangle at a time: a rectangle drawn on its own gets exactly the pixels
-// that scaling the whole picture would give it.
+// Where the picture goes in an output of width x height pixels, centred
+// (the rest is black bars): the largest 4:3 rectangle that fits, or a whole
+// multiple of the picture that is as large and within 1.25 % of 4:3 (1080 x
+// 800, 3 x 2 pixels a texel).
+PixelRect fit_picture(int output_width, int output_height);
+
+// Sharp scaling of a picture into a viewport of the output, a rectangle at a
+// time. Every picture pixel (a texel) covers the same share of the viewport:
+// an output pixel that a texel edge crosses blends the texels it covers by
+// the share of it that each one takes, in their colour values as they are,
+// and every other output pixel is its texel's colour exactly. At a whole
+// multiple no edge crosses a pixel, and the picture comes out unblended. A
+// rectangle drawn on its own gets exactly the pixels that scaling the whole
+// picture would give it.
 class PictureScaler {
  public:
   PictureScaler() = default;
-  PictureScaler(int source_width, int source_height, Viewport view);
+  PictureScaler(int source_width, int source_height, PixelRect view);
 
-  // The output pixels that the picture's rectangle covers.
+  // The output pixels that the picture's rectangle covers, wholly or in part.
   PixelRect covered(PixelRect source) const;
   // Writes the pixels that the picture's rectangle covers, row by row and
-  // stride pixels apart, from its top left pixel at out.
-  void draw(const Picture& picture, PixelRect source, std::uint32_t* out,
+  // stride pixels apart, from its top left pixel at out; a pixel at the
+  // rectangle's edge takes its share of the texels beyond it too.
+  void draw(const PixelImage& picture, PixelRect source, std::uint32_t* out,
             std::ptrdiff_t stride) const;
 
+  // The texels one output pixel of an axis covers: the first and how many,
+  // and from where in weights_ their shares are.
+  struct Span {
+    int first = 0;
+    int count = 0;
+    int weights_at = 0;
+  };
+
  private:
-  Viewport view_;
-  // The picture column of every output column of the viewport, and the
-  // first output column of every picture column (one more at the end);
-  // rows likewise.
-  std::vector<int> source_x_;
-  std::vector<int> first_x_;
-  std::vector<int> source_y_;
-  std::vector<int> first_y_;
+  // Of the picture's rectangle [begin, end) on one axis, the output pixels
+  // [first, end) it covers.
+  static std::pair<int, int> covered_axis(int begin, int end, int source_size, int output_size);
+
+  PixelRect view_;
+  int source_width_ = 0;
+  int source_height_ = 0;
+  // Each output column's and row's texels; their shares are whole numbers
+  // that add up to the picture's width (columns) or height (rows).
+  std::vector<Span> columns_;
+  std::vector<Span> rows_;
+  std::vector<std::uint32_t> weights_;
 };
 
-// The picture scaled to width x height by nearest neighbour: every pixel out
-// is a pixel in, never a blend.
-Picture scale_nearest(const Picture& picture, int width, int height);
+// The picture scaled sharply to width x height, as PictureScaler draws it.
+PixelImage scale_picture(const PixelImage& picture, int width, int height);

@@ -11,6 +11,10 @@ constexpr int first_text_row = 5;
 constexpr int first_top_line = 1;
 constexpr int last_top_line = 41;
 constexpr char escape = 27;
+constexpr int bar_fg = 0;  // the bars: black on green
+constexpr int bar_bg = 2;
+constexpr int text_fg = 14;  // the help text: yellow on black
+constexpr int text_bg = 0;
 
 struct Page {
   int top_line;
@@ -21,7 +25,7 @@ int text_row(int k) { return first_text_row + 2 * k; }
 
 void draw_bars(Console& con) {
   con.clear_screen();
-  con.set_colors(0, 2);
+  con.set_colors(bar_fg, bar_bg);
   con.print_line(blank_line);
   con.print_line("    VEXILAR   TIRVEN   INSTRUCTIONS    ");
   con.print_line(blank_line);
@@ -31,7 +35,7 @@ void draw_bars(Console& con) {
   con.print_line("       <ESC> returns to the menu.      ");
   // Row 24 gets no new line, so nothing scrolls.
   con.print_text(blank_line);
-  con.set_colors(14, 0);
+  con.set_colors(text_fg, text_bg);
 }
 
 void draw_page_top_down(Console& con, const HelpText& help, const Page& page) {

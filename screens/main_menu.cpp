@@ -25,12 +25,20 @@ constexpr int answer_row = 19;
 constexpr int answer_column = 27;
 constexpr int bottom_row = 24;
 
+constexpr int black = 0;
+constexpr int cleared_fg = 15;   // the menu is cleared in white on black
+constexpr int frame_color = 10;  // the rules, the heading and the prompt: light green
+constexpr int bar_color = 4;     // the red label bar over each key box
+constexpr int key_box_fg = 15;   // each key letter: white on red
+constexpr int key_box_bg = 4;
+constexpr int item_color = 11;  // the item texts: light cyan
+
 // Lines are printed on row 24 one after another, so that each new line
 // scrolls the menu up and it rises from the bottom of the screen.
 void draw_menu(Console& con) {
-  con.set_colors(15, 0);
+  con.set_colors(cleared_fg, black);
   con.clear_screen();
-  con.set_colors(10, 0);
+  con.set_colors(frame_color, black);
   con.move_to_row(bottom_row);
   con.move_to_column(rule_column);
   con.print_line(rule);
@@ -41,20 +49,20 @@ void draw_menu(Console& con) {
   for (int item = 0; item < item_count; ++item) {
     const std::string_view text =
         menu_text.substr(static_cast<std::size_t>(item) * item_width, item_width);
-    con.set_colors(4, 0);
+    con.set_colors(bar_color, black);
     con.move_to_column(item_column);
     con.print_line("___");
-    con.set_colors(15, 4);
+    con.set_colors(key_box_fg, key_box_bg);
     con.move_to_column(item_column);
     con.print_text(" ");
     con.print_text(text.substr(0, 1));
     con.print_text(" ");
-    con.set_colors(11, 0);
+    con.set_colors(item_color, black);
     con.print_text("  ");
     con.print_line(text);
   }
   con.new_line();
-  con.set_foreground(10);
+  con.set_foreground(frame_color);
   con.move_to_column(rule_column);
   con.print_line(rule);
   con.move_to_column(prompt_column);

@@ -5,8 +5,12 @@
 
 namespace {
 
-constexpr int screen_color = 1;
-constexpr int label_color = 6;
+constexpr int screen_color = 1;  // the table stands on blue
+constexpr int label_color = 6;   // the labels: black on brown
+constexpr int label_text_color = 0;
+constexpr int heading_color = 14;  // the column headings: yellow
+constexpr int count_color = 11;    // the counts and totals: light cyan
+constexpr int left_color = 7;      // what the table leaves for the next screen: light grey
 constexpr int played_width = 9;
 constexpr int won_width = 9;
 constexpr int total_played_width = 7;
@@ -33,22 +37,22 @@ void show_score_table(Console& con, RunState& state) {
   const bool current = state.selection == select_score;
   const Stats& stats = state.stats;
 
-  con.set_colors(14, screen_color);
+  con.set_colors(heading_color, screen_color);
   con.clear_screen();
   if (current) {
     con.move_cursor(4, 12);
     label_bar(con, 15);
     con.move_to_column(12);
-    con.set_colors(0, label_color);
+    con.set_colors(label_text_color, label_color);
     con.print_line(" CURRENT SCORE ");
   } else {
     con.move_cursor(2, 13);
     label_bar(con, 13);
     con.move_to_column(13);
-    con.set_colors(0, label_color);
+    con.set_colors(label_text_color, label_color);
     con.print_line(" FINAL SCORE ");
   }
-  con.set_colors(14, screen_color);
+  con.set_colors(heading_color, screen_color);
   con.new_line();
   con.new_line();
   con.move_to_column(8);
@@ -57,7 +61,7 @@ void show_score_table(Console& con, RunState& state) {
   con.print_line("Level    Played     Won");
   con.new_line();
 
-  con.set_colors(11, screen_color);
+  con.set_colors(count_color, screen_color);
   long total_played = 0;
   long total_won = 0;
   for (int level = 1; level <= 4; ++level) {
@@ -88,8 +92,8 @@ void show_score_table(Console& con, RunState& state) {
   // Keys typed while the table was drawn must not dismiss it.
   con.flush_keys();
   con.move_to_column(13);
-  con.set_colors(0, label_color);
+  con.set_colors(label_text_color, label_color);
   con.print_line(" HIT ANY KEY ");
-  con.set_colors(7, screen_color);
+  con.set_colors(left_color, screen_color);
   con.wait_for_key();
 }

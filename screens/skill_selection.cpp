@@ -5,7 +5,12 @@
 
 namespace {
 
-constexpr int frame_color = 1;
+constexpr int frame_color = 1;  // the frame and its two lines: white on blue
+constexpr int frame_text_color = 15;
+constexpr int inside_color = 11;   // between the frame cells: light cyan on black
+constexpr int swatch_fg = 15;      // a level's number on its swatch: white
+constexpr int pointer_color = 10;  // the pointer: light green on black
+constexpr int black = 0;
 constexpr int frame_left = 3;
 constexpr int frame_right = 37;
 constexpr int block_column = 12;
@@ -16,24 +21,24 @@ constexpr char enter = 13;
 
 // The left and right frame cells of the current row and the row below it.
 void frame_rows(Console& con) {
-  con.set_colors(15, frame_color);
+  con.set_colors(frame_text_color, frame_color);
   for (int i = 0; i < 2; ++i) {
     con.move_to_column(frame_left);
     con.print_text(" ");
     con.move_to_column(frame_right);
     con.print_line(" ");
   }
-  con.set_colors(11, 0);
+  con.set_colors(inside_color, black);
 }
 
 void frame_left_cell(Console& con) {
-  con.set_colors(15, frame_color);
+  con.set_colors(frame_text_color, frame_color);
   con.move_to_column(frame_left);
   con.print_text(" ");
 }
 
 void frame_right_cell(Console& con) {
-  con.set_colors(15, frame_color);
+  con.set_colors(frame_text_color, frame_color);
   con.move_to_column(frame_right);
   con.print_line(" ");
 }
@@ -46,27 +51,27 @@ void draw_level_block(Console& con, int level) {
 
   frame_left_cell(con);
   con.move_to_column(block_column);
-  con.set_colors(15, level);
+  con.set_colors(swatch_fg, level);
   con.print_text("   ");
-  con.set_colors(text_color, 0);
+  con.set_colors(text_color, black);
   con.print_text(" Code Length: ");
   con.print_number(skill.code_length);
   frame_right_cell(con);
 
   frame_left_cell(con);
-  con.set_colors(15, level);
+  con.set_colors(swatch_fg, level);
   con.move_to_column(block_column);
   con.print_number(level);
-  con.set_colors(text_color, 0);
+  con.set_colors(text_color, black);
   con.print_text(" # of Guesses:");
   con.print_number(skill.guesses_allowed);
   frame_right_cell(con);
 
   frame_left_cell(con);
-  con.set_colors(15, level);
+  con.set_colors(swatch_fg, level);
   con.move_to_column(block_column);
   con.print_text("   ");
-  con.set_colors(text_color, 0);
+  con.set_colors(text_color, black);
   con.print_text(" Letter Range: A-");
   con.print_text(std::string(1, skill.last_letter));
   frame_right_cell(con);
@@ -74,20 +79,20 @@ void draw_level_block(Console& con, int level) {
 
 void draw_skill_screen(Console& con) {
   con.clear_screen();
-  con.set_colors(15, frame_color);
+  con.set_colors(frame_text_color, frame_color);
   con.move_to_column(frame_left);
   con.print_line("    VEXILAR TIRVEN SKILL LEVELS    ");
-  con.set_colors(11, 0);
+  con.set_colors(inside_color, black);
   frame_rows(con);
   for (int level = lowest_level; level <= highest_level; ++level) {
     draw_level_block(con, level);
     frame_rows(con);
   }
   // Row 24 gets no new line, so the screen does not scroll.
-  con.set_colors(15, frame_color);
+  con.set_colors(frame_text_color, frame_color);
   con.move_to_column(frame_left);
   con.print_text("    SELECT BY NUMBER AND RETURN    ");
-  con.set_colors(10, 0);
+  con.set_colors(pointer_color, black);
 }
 
 // The pointer of a level stands on the middle row of its block.

@@ -7,8 +7,12 @@ namespace {
 constexpr int box_left = 12;
 constexpr int box_top = 2;
 constexpr int box_bottom = 11;
-constexpr int star_color = 14;
-constexpr int panel_color = 3;
+constexpr int star_color = 14;       // yellow
+constexpr int panel_color = 3;       // cyan
+constexpr int credit_color = 10;     // the credit and rights lines: light green
+constexpr int prompt_bar_color = 7;  // the underscores over the prompt: light grey
+constexpr int prompt_fg = 1;         // the prompt: blue on white
+constexpr int prompt_bg = 15;
 constexpr int black = 0;
 
 constexpr std::string_view star_row = "*****************";
@@ -40,6 +44,7 @@ constexpr int title_pause_ms = 2000;
 constexpr int gap_first = 12;
 constexpr int gap_last = 26;
 constexpr std::string_view prompt_bar = "_________________";
+constexpr int prompt_bar_row = 22;  // the prompt stands on the row below
 
 }  // namespace
 
@@ -61,7 +66,7 @@ void show_title(Console& con, RunState&) {
   con.move_to_column(box_left);
   con.print_line(star_row);
   for (int i = 0; i < 3; ++i) con.new_line();
-  con.set_colors(10, black);
+  con.set_colors(credit_color, black);
   con.move_to_column(credit_column);
   con.print_line(credit_line);
   con.move_to_column(rights_column);
@@ -71,10 +76,10 @@ void show_title(Console& con, RunState&) {
 
 void run_attract(Console& con, RunState&) {
   con.flush_keys();
-  con.set_colors(7, black);
-  con.move_cursor(22, box_left);
+  con.set_colors(prompt_bar_color, black);
+  con.move_cursor(prompt_bar_row, box_left);
   con.print_line(prompt_bar);
-  con.set_colors(1, 15);
+  con.set_colors(prompt_fg, prompt_bg);
   con.move_to_column(box_left);
   con.print_line(" Press Something ");
   con.set_colors(star_color, black);

@@ -74,6 +74,10 @@ struct Speaker::Device {
   Clock::duration close_after{};
   Clock::time_point last_sound{};
   std::thread worker;
+  // What the device had still to take when last looked at, and when it last
+  // took some.
+  Uint32 queue_seen = 0;
+  Clock::time_point queue_moved{};
 
   bool ready() const { return id != 0 || failed; }
 
@@ -104,9 +108,21 @@ struct Speaker::Device {
   }
 
   // Closes a device and shuts SDL's audio down. SDL can take a tenth of a
-  // second over it, so the thread does it, without the lock.
+  // second over it, so the thread does it, without the lock. A sound still
+  // on its way to the speaker plays out first, while the device takes it.
   static void shut_down(SDL_AudioDeviceID device) {
-    if (device != 0) SDL_CloseAudioDevice(device);
+    if (device != 0) {
+      Uint32 last_left = SDL_GetQueuedAudioSize(device);
+      auto moved = Clock::now();
+      while (last_left > 0 && Clock::now() - moved < stuck_after &&
+             SDL_GetAudioDeviceStatus(device) != SDL_AUDIO_STOPPED) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        const Uint32 left = SDL_GetQueuedAudioSize(device);
+        if (left != last_left) moved = Clock::now();
+        last_left = left;
+      }
+      SDL_CloseAudioDevice(device);
+    }
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
   }
 
@@ -145,39 +161,57 @@ struct Speaker::Device {
     if (sdl_up && !stuck) shut_down(id);
   }
 
-  // Queues the sound and a gap after it, and waits until the device has taken
-  // the sound; false if the device failed or stopped taking anything.
+  // Queues the sound and a gap after it, and waits until its time is up by
+  // the clock: the device plays it out whole a little later, by as much as
+  // it buffers, but the game goes on at the PC's pace. False if the device
+  // failed or stopped taking anything.
   bool play(double hz, double duration) {
     if (SDL_GetAudioDeviceStatus(id) == SDL_AUDIO_STOPPED) return false;
+    const auto until = Clock::now() + seconds(duration);
+    // What the device has not taken yet may be the end of the last sound:
+    // a device that took none of it for a while has stopped.
+    if (!taking_sound()) return stop_feeding();
+
     std::vector<std::int16_t> samples = square_wave(hz, duration, rate);
     const auto gap = static_cast<std::size_t>(std::lround(gap_seconds * rate));
     samples.resize(samples.size() + gap, 0);
     const auto bytes = static_cast<Uint32>(samples.size() * sizeof(std::int16_t));
     if (SDL_QueueAudio(id, samples.data(), bytes) != 0) return false;
+    queue_seen += bytes;
 
-    const auto gap_bytes = static_cast<Uint32>(gap * sizeof(std::int16_t));
-    const double bytes_per_second = rate * static_cast<double>(sizeof(std::int16_t));
-    Uint32 last_left = SDL_GetQueuedAudioSize(id);
-    auto moved = Clock::now();
     for (;;) {
-      const Uint32 left = SDL_GetQueuedAudioSize(id);
-      if (left <= gap_bytes) return true;
       const auto now = Clock::now();
-      if (left != last_left) {
-        last_left = left;
-        moved = now;
-      }
+      if (now >= until) return true;
       if (SDL_GetAudioDeviceStatus(id) == SDL_AUDIO_STOPPED) return false;
-      if (now - moved > stuck_after) {
-        stuck = true;
-        SDL_ClearQueuedAudio(id);
-        const std::vector<std::int16_t> probe(block_samples, 0);
-        SDL_QueueAudio(id, probe.data(), static_cast<Uint32>(probe.size() * sizeof(std::int16_t)));
-        return false;
-      }
-      const double ahead = (left - gap_bytes) / bytes_per_second;
-      std::this_thread::sleep_for(seconds(std::clamp(ahead / 2, 0.001, 0.05)));
+      if (!taking_sound()) return stop_feeding();
+      std::this_thread::sleep_for(
+          std::min<Clock::duration>(until - now, std::chrono::milliseconds(50)));
     }
+  }
+
+  // Whether the device takes what is queued: it has nothing waiting, or it
+  // took some within the last stuck_after (a healthy one takes a block
+  // every 11 ms). The watch runs from sound to sound, since a click is
+  // shorter than that.
+  bool taking_sound() {
+    const Uint32 left = SDL_GetQueuedAudioSize(id);
+    const auto now = Clock::now();
+    if (left == 0 || left != queue_seen) {
+      queue_seen = left;
+      queue_moved = now;
+      return true;
+    }
+    return now - queue_moved <= stuck_after;
+  }
+
+  // The device stopped taking sound: what waits is dropped, and a block of
+  // silence queued, whose going shows the device is back.
+  bool stop_feeding() {
+    stuck = true;
+    SDL_ClearQueuedAudio(id);
+    const std::vector<std::int16_t> probe(block_samples, 0);
+    SDL_QueueAudio(id, probe.data(), static_cast<Uint32>(probe.size() * sizeof(std::int16_t)));
+    return false;
   }
 };
 

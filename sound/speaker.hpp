@@ -27,6 +27,11 @@ constexpr std::int16_t square_wave_level = 8192;
 // Each end of a sound fades over this long so that it starts and stops cleanly.
 constexpr double square_wave_fade_seconds = 0.003;
 
+// Whether a speaker can sound here at all: the game was built with an audio
+// library, and this is no session on another machine (over SSH the sound
+// would play there, so the terminal bell stands in).
+bool speaker_can_sound();
+
 class Speaker {
  public:
   // Opens the audio device if there is one and sound belongs on this machine.
@@ -42,7 +47,8 @@ class Speaker {
   Speaker& operator=(const Speaker&) = delete;
 
   bool available() const;
-  // Plays hz hertz for seconds and returns once it has been heard. False,
+  // Plays hz hertz for seconds and returns when that time is up by the
+  // clock, whatever the device buffers; the device plays it out whole. False,
   // without playing, when there is no device or it failed (at once), or when
   // it is still opening after a fifth of a second.
   bool play(double hz, double seconds);

@@ -1,10 +1,25 @@
 // The Speaker both consoles use: the SDL device comes from the speaker
 // module, loaded when the speaker is made.
+#include <cstdlib>
 #include <string>
 
 #include "console/module_loader.hpp"
 #include "sound/speaker.hpp"
 #include "sound/speaker_device.hpp"
+
+bool speaker_can_sound() {
+#ifdef VT_SPEAKER_MODULE
+  // Over SSH the speaker would sound on the other machine, not the player's.
+  // An empty value counts as unset, so a player who forwards audio can clear them.
+  for (const char* name : {"SSH_CONNECTION", "SSH_TTY"}) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && *value != '\0') return false;
+  }
+  return true;
+#else
+  return false;
+#endif
+}
 
 Speaker::Speaker(double close_after_idle) {
 #ifdef VT_SPEAKER_MODULE

@@ -17,6 +17,13 @@ constexpr char32_t esc = 27;
 constexpr std::size_t max_params = 16;
 // Keys decoded but not yet taken; the caller takes them after every feed.
 constexpr std::size_t max_keys = 16;
+// A device control string longer than this is no report the game asked for;
+// the rest of it is dropped unread.
+constexpr std::size_t max_control_string = 64;
+// The 8-bit string terminator, and the controls that cancel a string.
+constexpr char32_t string_terminator = 0x9C;
+constexpr char32_t cancel = 0x18;
+constexpr char32_t substitute = 0x1A;
 
 Key plain(char ch) { return Key(1, ch); }
 
@@ -155,6 +162,9 @@ void KeyDecoder::feed_char(char32_t ch) {
       return csi_char(ch);
     case State::ss3:
       return ss3_char(ch);
+    case State::control_string:
+    case State::control_string_escape:
+      return control_string_char(ch);
     case State::linux_function:
       // The Linux console's F1-F5: "CSI [ A" to "CSI [ E".
       state_ = State::ground;
@@ -172,6 +182,13 @@ void KeyDecoder::escape_char(char32_t ch) {
   }
   if (ch == 'O') {
     state_ = State::ss3;
+    return;
+  }
+  if (ch == 'P') {
+    // A device control string, or Alt+P when nothing follows at once.
+    state_ = State::control_string;
+    control_string_.clear();
+    control_string_overflow_ = false;
     return;
   }
   if (ch == esc) {
@@ -228,6 +245,65 @@ void KeyDecoder::ss3_char(char32_t ch) {
   feed_char(ch);
 }
 
+void KeyDecoder::control_string_char(char32_t ch) {
+  if (state_ == State::control_string_escape) {
+    state_ = State::control_string;
+    if (ch == '\\') return end_control_string();
+    // An Esc inside the string ends it, unfinished, and begins something new.
+    state_ = State::escape;
+    return escape_char(ch);
+  }
+  if (ch == esc) {
+    state_ = State::control_string_escape;
+    return;
+  }
+  if (ch == string_terminator) return end_control_string();
+  if (ch == cancel || ch == substitute) {
+    state_ = State::ground;
+    return;
+  }
+  if (control_string_.size() < max_control_string && ch >= 0x20 && ch < 0x7F) {
+    control_string_ += static_cast<char>(ch);
+  } else {
+    control_string_overflow_ = true;
+  }
+}
+
+void KeyDecoder::end_control_string() {
+  state_ = State::ground;
+  if (control_string_overflow_) return;
+  // A report of a setting: "1$r" and the setting, or "0$r" for one the
+  // terminal does not know. Terminals of old swapped the two digits, so the
+  // setting itself says which it is.
+  const std::string_view body = control_string_;
+  if (body.size() >= 3 && (body[0] == '0' || body[0] == '1') && body.substr(1, 2) == "$r") {
+    setting_report_ = std::string(body.substr(3));
+  }
+}
+
+void KeyDecoder::abandon_control_string() {
+  const bool esc_pending = state_ == State::control_string_escape;
+  state_ = State::ground;
+  // Esc and a capital P with nothing after it: Alt+P. A string cut short
+  // is still a terminal's, and no key.
+  if (!control_string_.empty() || control_string_overflow_) return;
+  emit(extended_key(alt_scan_code('P')));
+  if (esc_pending) emit(plain('\x1b'));
+}
+
+std::optional<std::string> KeyDecoder::take_setting_report() {
+  std::optional<std::string> report;
+  report.swap(setting_report_);
+  return report;
+}
+
+std::optional<int> cursor_style_in(std::string_view setting) {
+  if (setting.size() < 3 || setting.substr(setting.size() - 2) != " q") return std::nullopt;
+  const std::string_view number = setting.substr(0, setting.size() - 2);
+  if (number.size() != 1 || number[0] < '0' || number[0] > '6') return std::nullopt;
+  return number[0] - '0';
+}
+
 void KeyDecoder::end_sequence_unrecognised() {
   state_ = State::ground;
   emit(extended_key(scan::unrecognised));
@@ -235,7 +311,9 @@ void KeyDecoder::end_sequence_unrecognised() {
 
 void KeyDecoder::feed_key_code(int code) {
   if (code == KEY_RESIZE) return;  // the console's business, not a key
-  if (state_ != State::ground) {
+  if (state_ == State::control_string || state_ == State::control_string_escape) {
+    abandon_control_string();
+  } else if (state_ != State::ground) {
     // Esc and then a function key is Alt with it; a sequence cut short by a
     // key is one unknown key. Either way no PC code here.
     const bool after_esc = state_ == State::escape;
@@ -304,6 +382,9 @@ void KeyDecoder::finish() {
     case State::csi:
     case State::linux_function:
       return end_sequence_unrecognised();
+    case State::control_string:
+    case State::control_string_escape:
+      return abandon_control_string();
   }
 }
 

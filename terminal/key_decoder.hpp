@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,10 @@
 // its characters and is decoded here. After an Esc the decoder does not wait:
 // the caller says finish() when no further input is waiting, and a pending Esc
 // is then the Esc key. It holds a bounded state, whatever the input.
+//
+// A device control string (ESC P ... ESC \) is no keystroke but a
+// terminal's answer to a question: it is swallowed whole, never a key, and a
+// report of a setting (the answer to DECRQSS) is kept for whoever asked.
 class KeyDecoder {
  public:
   // A character as the terminal library delivers it.
@@ -29,15 +34,29 @@ class KeyDecoder {
   void finish();
   // Past the introducer of an escape sequence: the rest may still be on its way.
   bool inside_sequence() const {
-    return state_ == State::csi || state_ == State::ss3 || state_ == State::linux_function;
+    return state_ == State::csi || state_ == State::ss3 || state_ == State::linux_function ||
+           state_ == State::control_string || state_ == State::control_string_escape;
   }
 
   bool has_key() const { return !keys_.empty(); }
   // The oldest decoded key, or "" when there is none.
   Key take_key();
 
+  // The latest report of a setting that the terminal sent ("ESC P 1 $ r 2 SP q
+  // ESC \"): the control that sets it as it stands ("2 q"), or "" when the
+  // terminal said it does not know the setting. Taken once.
+  std::optional<std::string> take_setting_report();
+
  private:
-  enum class State { ground, escape, csi, ss3, linux_function };
+  enum class State {
+    ground,
+    escape,
+    csi,
+    ss3,
+    linux_function,
+    control_string,
+    control_string_escape
+  };
 
   void emit(const Key& key);
   void emit_character(char32_t ch);
@@ -45,13 +64,24 @@ class KeyDecoder {
   void csi_char(char32_t ch);
   void ss3_char(char32_t ch);
   void end_sequence_unrecognised();
+  void control_string_char(char32_t ch);
+  void end_control_string();
+  // The input paused or a function key came inside a control string.
+  void abandon_control_string();
 
   State state_ = State::ground;
   std::string params_;  // parameter and intermediate bytes of a sequence
   bool params_overflow_ = false;
   Utf8Decoder utf8_;  // raw bytes into characters
   std::deque<Key> keys_;
+  std::string control_string_;  // the body of a device control string, bounded
+  bool control_string_overflow_ = false;
+  std::optional<std::string> setting_report_;
 };
+
+// The cursor style (the DECSCUSR number, 0 to 6) in a setting report such
+// as "2 q"; nullopt when the report is of something else or none.
+std::optional<int> cursor_style_in(std::string_view setting);
 
 // Every key in bytes, as if they were typed and then nothing more.
 std::vector<Key> decode_bytes(std::string_view bytes);

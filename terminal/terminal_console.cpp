@@ -22,6 +22,7 @@
 #include "console/program_name.hpp"
 #include "console/stop_signals.hpp"
 #include "console/utf8.hpp"
+#include "terminal/message_text.hpp"
 
 #define NCURSES_WIDECHAR 1
 #include <curses.h>
@@ -174,14 +175,14 @@ bool TerminalConsole::take_terminal(std::string& reason) {
   SCREEN* terminal = newterm(nullptr, stdout, stdin);
   if (terminal == nullptr) {
     reason =
-        std::string("unknown terminal type \"") + term + "\"; set TERM to your terminal's type";
+        "unknown terminal type \"" + message_text(term) + "\"; set TERM to your terminal's type";
     return false;
   }
   set_term(terminal);
   if (capability("cup").empty()) {
     endwin();
     delscreen(terminal);
-    reason = std::string("the terminal type \"") + term + "\" cannot place the cursor";
+    reason = "the terminal type \"" + message_text(term) + "\" cannot place the cursor";
     return false;
   }
   active_ = true;
@@ -189,6 +190,9 @@ bool TerminalConsole::take_terminal(std::string& reason) {
 }
 
 void TerminalConsole::start_sound() {
+  // Muted, or where no audio library is there to print, nothing needs the
+  // log: it is not even opened.
+  if (mute_ || !speaker_can_sound()) return;
   // From here to the end the game's own messages are done with; the audio
   // libraries may print at any moment while the device opens and closes.
   library_log_.start();
@@ -196,7 +200,7 @@ void TerminalConsole::start_sound() {
 }
 
 Speaker* TerminalConsole::speaker() {
-  if (mute_) return nullptr;
+  if (mute_ || !speaker_can_sound()) return nullptr;
   if (!speaker_) {
     speaker_.emplace();
     sound_trouble_ = speaker_->trouble();
@@ -598,12 +602,12 @@ bool TerminalConsole::take_input() {
 }
 
 void TerminalConsole::play_beep() {
-  Speaker* speaker = this->speaker();
-  if (speaker == nullptr) {
-    rest(beep_ms);  // muted: a silent beep, as long as a heard one
+  if (mute_) {
+    rest(beep_ms);  // a silent beep, as long as a heard one
     return;
   }
-  if (speaker->play(beep_hz, beep_seconds)) return;
+  Speaker* speaker = this->speaker();
+  if (speaker != nullptr && speaker->play(beep_hz, beep_seconds)) return;
   const auto since = Clock::now() - last_bell_;
   if (since < bell_gap) {
     rest(static_cast<int>(

@@ -8,10 +8,10 @@
 #include <string>
 
 #include "console/console_core.hpp"
+#include "console/stderr_log.hpp"
 #include "console/stop_signals.hpp"
 #include "console/text_screen.hpp"
 #include "sound/speaker.hpp"
-#include "sound/stderr_log.hpp"
 #include "terminal/key_decoder.hpp"
 
 // The Console on a real terminal, through ncursesw. The 40 x 25 screen is
@@ -96,7 +96,8 @@ class TerminalConsole final : public ConsoleCore {
   StderrLog library_log_;
   // Caught once the terminal is taken; let go when it is given back.
   std::optional<StopSignals> stop_signals_;
-  // Empty until the first sound, and when muted.
+  // Empty until the first sound, when muted, and where no speaker can sound
+  // (the bell stands in).
   std::optional<Speaker> speaker_;
   // Why the speaker module could not be loaded, said once the terminal is back.
   std::string sound_trouble_;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "console/stop_signals.hpp"
+#include "window/window_icon.hpp"
 
 namespace {
 
@@ -20,11 +21,16 @@ using namespace std::chrono_literals;
 
 // The cursor is lit this long, then dark as long.
 constexpr int blink_ms = 250;
-// The window's size where the display has room for it (3:4 of it is the
-// PC's screen), and the share of a smaller display it takes.
-constexpr int preferred_width = 1067;
+// The window's size where the display has room for it: 3 x 2 pixels a
+// texel, every pixel exact, 1.25 % wider than 4:3. On a smaller display it
+// takes this share of it.
+constexpr int preferred_width = 1080;
 constexpr int preferred_height = 800;
 constexpr double display_share = 0.9;
+// The smallest window in which every texel of the 4:3 picture has a pixel
+// of its own: below it, rows and columns of the letters would be lost.
+constexpr int minimum_width = 534;
+constexpr int minimum_height = 400;
 
 // The longest a single wait for events lasts; a wait meant to last longer
 // simply waits again.
@@ -34,16 +40,61 @@ constexpr auto longest_wait = std::chrono::milliseconds(longest_wait_ms);
 // Written into the signal pipe to end its watcher.
 constexpr char stop_watch_byte = 'q';
 
-// The window's first size: 1067 x 800 where it fits, else the largest 4:3
-// that takes a comfortable share of the display.
+// Whether the environment variable name is set to something.
+bool named_in_environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && *value != '\0';
+}
+
+// The window's first size: 1080 x 800 where it fits, else the largest 4:3
+// that takes a comfortable share of the display, and never below the
+// smallest size.
 SDL_Point window_size() {
   SDL_Rect usable{};
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.w <= 0 || usable.h <= 0) {
     return {preferred_width, preferred_height};
   }
-  int height = std::min(preferred_height, static_cast<int>(usable.h * display_share));
-  height = std::min(height, static_cast<int>(usable.w * display_share) * 3 / 4);
-  return {(height * 4 + 1) / 3, height};
+  const int room_width = static_cast<int>(usable.w * display_share);
+  const int room_height = static_cast<int>(usable.h * display_share);
+  if (room_width >= preferred_width && room_height >= preferred_height) {
+    return {preferred_width, preferred_height};
+  }
+  const int height = std::max(minimum_height, std::min(room_height, room_width * 3 / 4));
+  return {std::max(minimum_width, (height * 4 + 2) / 3), height};
+}
+
+// Gives the window the game's icon, where the build drew one.
+void set_icon(SDL_Window* window) {
+  const IconPixels icon = window_icon();
+  if (icon.size <= 0) return;
+  // SDL copies the pixels; it only reads them here.
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
+      const_cast<std::uint32_t*>(icon.pixels.data()), icon.size, icon.size, 32,
+      icon.size * static_cast<int>(sizeof(std::uint32_t)), SDL_PIXELFORMAT_ARGB8888);
+  if (surface == nullptr) return;
+  SDL_SetWindowIcon(window, surface);
+  SDL_FreeSurface(surface);
+}
+
+// What SDL said went wrong, or what the caller knows when it said nothing.
+std::string sdl_reason(const char* otherwise) {
+  const char* error = SDL_GetError();
+  return error != nullptr && *error != '\0' ? error : otherwise;
+}
+
+// Whether the player named the video driver in SDL_VIDEODRIVER (one name,
+// or a list separated by commas).
+bool driver_named(const std::string& driver) {
+  const char* value = std::getenv("SDL_VIDEODRIVER");
+  if (value == nullptr) return false;
+  const std::string names = value;
+  std::size_t start = 0;
+  while (start <= names.size()) {
+    const std::size_t end = std::min(names.find(',', start), names.size());
+    if (SDL_strcasecmp(names.substr(start, end - start).c_str(), driver.c_str()) == 0) return true;
+    start = end + 1;
+  }
+  return false;
 }
 
 int milliseconds_between(std::chrono::steady_clock::time_point from,
@@ -90,20 +141,20 @@ bool WindowConsole::open_window(std::string& reason) {
   SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
   // A game left at its menu should not keep the display awake.
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-  // Only the video: a joystick or sensor subsystem makes SDL poll all the time.
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    reason = std::string("cannot open a window on the display: ") + SDL_GetError();
-    return false;
-  }
+  if (!start_video(reason)) return false;
   const SDL_Point size = window_size();
-  window_ = SDL_CreateWindow("VEXILAR TIRVEN", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+  // The window manager places the window, so that a second game does not
+  // open exactly over the first.
+  window_ = SDL_CreateWindow("VEXILAR TIRVEN", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                              size.x, size.y, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (window_ == nullptr) {
-    reason = std::string("cannot open a window: ") + SDL_GetError();
+    reason = "cannot open a window: " + sdl_reason("the display refused it");
     return false;
   }
+  SDL_SetWindowMinimumSize(window_, minimum_width, minimum_height);
+  set_icon(window_);
   if (SDL_GetWindowSurface(window_) == nullptr) {
-    reason = std::string("cannot draw in the window: ") + SDL_GetError();
+    reason = "cannot draw in the window: " + sdl_reason("the video driver gives it no pixels");
     return false;
   }
   dirty_.fill({1, screen_columns});
@@ -125,6 +176,55 @@ bool WindowConsole::open_window(std::string& reason) {
   start_signal_watch();
   blink_start_ = Clock::now();
   show_picture();
+  return true;
+}
+
+bool WindowConsole::start_video(std::string& reason) {
+  // Only the video: a joystick or sensor subsystem makes SDL poll all the time.
+  if (named_in_environment("SDL_VIDEODRIVER")) {
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+      reason = "cannot open a window with SDL_VIDEODRIVER=" +
+               std::string(std::getenv("SDL_VIDEODRIVER")) + ": " +
+               sdl_reason("no such video driver works here");
+      return false;
+    }
+  } else {
+    // The displays the environment names, X first wherever DISPLAY is set;
+    // nothing else. Left to itself SDL would end up on a driver that draws
+    // nowhere, and the game would run unseen.
+    struct Display {
+      const char* driver;
+      const char* variable;
+      const char* kind;
+    };
+    std::string tried;
+    bool started = false;
+    for (const Display& display : {Display{"x11", "DISPLAY", "the X display"},
+                                   Display{"wayland", "WAYLAND_DISPLAY", "the Wayland display"}}) {
+      if (!named_in_environment(display.variable)) continue;
+      SDL_SetHint(SDL_HINT_VIDEODRIVER, display.driver);
+      if (SDL_Init(SDL_INIT_VIDEO) == 0) {
+        started = true;
+        break;
+      }
+      if (!tried.empty()) tried += ", then ";
+      tried += std::string(display.kind) + " " + std::getenv(display.variable) +
+               ", which does not answer (" + sdl_reason("no reason given") + ")";
+    }
+    if (!started) {
+      reason = "cannot open a window: tried " + tried;
+      return false;
+    }
+  }
+  // A driver without a display (offscreen, dummy) only where it was asked for.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const std::string name = driver != nullptr ? driver : "";
+  if ((name == "offscreen" || name == "dummy") && !driver_named(name)) {
+    reason = "cannot open a window: no display could be opened, and SDL fell back to its " + name +
+             " driver, which shows nothing";
+    SDL_Quit();
+    return false;
+  }
   return true;
 }
 
@@ -236,10 +336,13 @@ void WindowConsole::show_drawn(const CursorSpot& cursor, bool /*changed*/) {
   if (any_dirty_ || redraw_) show_picture();
 }
 
+bool WindowConsole::shown() const {
+  return visible_ &&
+         (SDL_GetWindowFlags(window_) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) == 0;
+}
+
 void WindowConsole::show_picture() {
-  if (!visible_ || (SDL_GetWindowFlags(window_) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN))) {
-    return;
-  }
+  if (!shown()) return;
   // SDL makes a new surface when the window's size changed; its pixels are
   // then undefined, and everything is scaled afresh.
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
@@ -381,10 +484,14 @@ bool WindowConsole::wait_for_input(int milliseconds) {
   const Clock::time_point now = Clock::now();
   Clock::time_point deadline =
       milliseconds < 0 ? Clock::time_point::max() : now + std::chrono::milliseconds(milliseconds);
-  const int blink = until_blink(now);
+  // Hidden or minimised, the blink is not seen: the rest is not cut short for it.
+  const int blink = shown() ? until_blink(now) : -1;
   if (blink >= 0)
     deadline = std::min(deadline, now + std::chrono::milliseconds(std::max(blink, 1)));
-  pump(deadline, [this] { return keys_waiting(); });
+  // Shown again after a rest that no blink cut short, the poll must start
+  // the blink afresh: the rest ends there.
+  const bool was_shown = shown();
+  pump(deadline, [this, was_shown] { return keys_waiting() || shown() != was_shown; });
   return keys_waiting();
 }
 
@@ -415,8 +522,8 @@ void WindowConsole::play_beep() { sound(beep_hz, beep_seconds); }
 
 void WindowConsole::play_tone(int hz, double seconds) { sound(hz, seconds); }
 
-Picture WindowConsole::window_pixels() {
-  Picture out;
+PixelImage WindowConsole::window_pixels() {
+  PixelImage out;
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
   if (surface == nullptr) return out;
   out.width = surface->w;

@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "console/console_core.hpp"
+#include "console/stderr_log.hpp"
 #include "console/stop_signals.hpp"
 #include "console/text_screen.hpp"
 #include "picture/glyph_font.hpp"
 #include "picture/renderer.hpp"
 #include "sound/speaker.hpp"
-#include "sound/stderr_log.hpp"
 #include "window/key_table.hpp"
 #include "window/window_module.hpp"
 
@@ -41,9 +41,9 @@ class WindowConsole final : public ConsoleCore {
   ~WindowConsole() override;
 
   // The picture as last drawn, cursor included.
-  const Picture& picture() const { return picture_; }
+  const PixelImage& picture() const { return picture_; }
   // What the window shows now, read back from its pixels (bars included).
-  Picture window_pixels();
+  PixelImage window_pixels();
 
  private:
   using Clock = std::chrono::steady_clock;
@@ -53,6 +53,11 @@ class WindowConsole final : public ConsoleCore {
   // Loads the font and opens the window on the display; false (with
   // reason) when either cannot be done.
   bool open_window(std::string& reason);
+  // Starts SDL's video on a display that shows the window: the driver the
+  // player named in SDL_VIDEODRIVER, else X where DISPLAY is set, then
+  // Wayland; false (with reason: what was tried and why it failed) when
+  // there is none.
+  bool start_video(std::string& reason);
 
   bool ready_to_draw(bool may_wait) override;
   void draw_cell(int row, int col, const Cell& cell) override;
@@ -69,6 +74,8 @@ class WindowConsole final : public ConsoleCore {
   // Renders a cell of the screen into the picture, lit by the cursor or not,
   // and marks it for the window.
   void render(int row, int col, bool lit);
+  // Whether the window can be seen: not hidden, not minimised.
+  bool shown() const;
   // Sends the changed cells to the window, scaled to fit (the whole window
   // when it was resized or uncovered); not while it is hidden.
   void show_picture();
@@ -107,7 +114,7 @@ class WindowConsole final : public ConsoleCore {
   // scaled row goes through here on its way.
   std::vector<std::uint32_t> staging_;
   GlyphFont font_;
-  Picture picture_;
+  PixelImage picture_;
   StderrLog library_log_{default_stderr_log_path()};
   std::optional<Speaker> speaker_;
   KeyTranslator translator_;

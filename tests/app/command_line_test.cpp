@@ -28,6 +28,12 @@ TEST(CommandLine, ReadsWhatThePlayerAsksFor) {
       {{"--version"}, Action::version, Edition::automatic, false},
       // The first of --help and --version decides; what follows is not read.
       {{"--mute", "--help", "--nonsense"}, Action::help, Edition::automatic, true},
+      // A word that names one option alone stands for it.
+      {{"--ver"}, Action::version, Edition::automatic, false},
+      {{"--hel"}, Action::help, Edition::automatic, false},
+      {{"--mu", "--w"}, Action::play, Edition::window, true},
+      // "--" ends the options, and nothing after it is one.
+      {{"--mute", "--"}, Action::play, Edition::automatic, true},
   };
   for (const auto& c : cases) {
     const CommandLine line = parse_command_line(c.arguments);
@@ -48,6 +54,10 @@ TEST(CommandLine, AWrongArgumentIsOneLineNamingItAndPointingToHelp) {
       {{"level4"}, "'level4'"},
       {{"--mute", "--bogus", "--help"}, "'--bogus'"},
       {{"--window", "--terminal"}, "--window and --terminal"},
+      {{"--", "--help"}, "'--help'"},
+      {{"--mute=yes"}, "'--mute' takes no value"},
+      {{"-xh"}, "'-x'"},
+      {{"-x", "-h"}, "'-x'"},
   };
   for (const auto& c : cases) {
     const CommandLine line = parse_command_line(c.arguments);

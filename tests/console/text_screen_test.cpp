@@ -1,6 +1,8 @@
 // The house style, by example: a test names the behaviour it pins down, sets
 // up the smallest screen that shows it, and compares whole rows against the
-// expected text and colours, written out as the player would see them.
+// expected text and colours, written out as the player would see them. A
+// test of a whole screen compares the console's screen dumps the same way
+// (tests/screens/).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,7 +13,7 @@ namespace {
 
 std::string spaces(int n) { return std::string(static_cast<std::size_t>(n), ' '); }
 
-TEST(TextScreen, ClearFillsEveryCellInTheCurrentColoursAndHomesTheCursor) {
+TEST(TextScreen, ClearFillsEveryCellInTheCurrentColorsAndHomesTheCursor) {
   ScriptedConsole con;
   con.move_cursor(9, 9);
   con.set_colors(11, 4);
@@ -25,7 +27,7 @@ TEST(TextScreen, ClearFillsEveryCellInTheCurrentColoursAndHomesTheCursor) {
   EXPECT_EQ(con.screen().cursor_column(), 1);
 }
 
-TEST(TextScreen, PrintWritesInTheCurrentColoursAndAdvancesTheCursor) {
+TEST(TextScreen, PrintWritesInTheCurrentColorsAndAdvancesTheCursor) {
   ScriptedConsole con;
   con.set_colors(0, 7);
   con.clear_screen();

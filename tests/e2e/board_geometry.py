@@ -1,6 +1,7 @@
-"""Where the play board of skill level L puts things, in screen rows and
-columns counted from 1, for the tests that read the board off a terminal or a
-window. The game names the same values in game/game.hpp."""
+"""The play board of skill level L, for the tests that read it off a terminal
+or a window: the level's code length, guesses and letters, and where each
+thing stands, in screen rows and columns counted from 1. The game names the
+same values in game/game.hpp."""
 
 
 def code_length(level):
@@ -87,6 +88,11 @@ def skill_label_row(level):
 def range_label_row(level):
     """The letter range's label; "(HIT ANY KEY)" stands here at the end."""
     return level + 18
+
+
+# The labels begin in this column on every level; the end of a game draws its
+# message box over them from here, 24 columns wide.
+LABEL_COLUMN = 9
 
 
 def hint_row(level):

@@ -82,7 +82,7 @@ class Drawing(PaneTest):
         self.pane = self.start(80, 30)
         self.pane.wait_ready()
 
-    def test_every_colour_pair_in_the_fixed_palette(self):
+    def test_every_color_pair_in_the_fixed_palette(self):
         cells = self.pane.cells()
         for bg in range(16):
             for fg in range(16):
@@ -362,7 +362,7 @@ class Fallbacks(PaneTest):
                          ["#", "o", "A", "=", "|", "e"])
         self.assertTrue(all(" " <= glyph(c) <= "~" for c in range(256)))
 
-    def test_eight_colours_make_bright_foregrounds_bold(self):
+    def test_eight_colors_make_bright_foregrounds_bold(self):
         pane = self.start(80, 30, term="screen")
         pane.wait_ready()
         cells = pane.cells()
@@ -389,7 +389,7 @@ class Fallbacks(PaneTest):
         self.assertGreater(output.rfind(cnorm), output.rfind(cvvis))
         self.assertIsNone(re.search(rb"\x1b\[[0-9]* q", output))
 
-    def test_sixteen_colours_in_ansi_order(self):
+    def test_sixteen_colors_in_ansi_order(self):
         if not have_terminfo("xterm-16color"):
             self.skipTest("no terminfo entry xterm-16color (package ncurses-term)")
         pane = self.start(80, 30, term="xterm-16color")

@@ -21,11 +21,11 @@ import time
 import unittest
 
 import tmux_pane
-from board_geometry import (board_column, board_last_column, clue_column, code_length,
-                            first_label_row, guess_label_column, guess_row, guesses_allowed,
-                            header_row, hint_row, last_letter, letter_count, level_color,
-                            range_label_row, results_label_column, skill_label_row,
-                            slot_column, title_row, top_bar_row)
+from board_geometry import (LABEL_COLUMN, board_column, board_last_column, clue_column,
+                            code_length, first_label_row, guess_label_column, guess_row,
+                            guesses_allowed, header_row, hint_row, last_letter, letter_count,
+                            level_color, range_label_row, results_label_column,
+                            skill_label_row, slot_column, title_row, top_bar_row)
 from tmux_pane import PALETTE_256, WAIT_SECONDS
 
 GAME = ""
@@ -83,7 +83,7 @@ LEVEL_NAMES = {1: " ONE      ", 2: " TWO      ", 3: " THREE    ", 4: " FOUR     
 END_MESSAGES = ("YOU GOT IT!!", "SORRY, IT WAS: ", "THE ANSWER WAS: ")
 
 
-def colour(pc):
+def color(pc):
     return PALETTE_256[pc]
 
 
@@ -99,6 +99,12 @@ def game_text_shown(pane):
     """Whether any text of the game's screens is in the pane."""
     texts = ("VEXILAR", "Press Something", "SELECT ONE", "give up", "HIT ANY KEY", "SKILL")
     return any(text in line for line in pane.lines() for text in texts)
+
+
+def sound_built():
+    """Whether the game was built with an audio library."""
+    linked = subprocess.run(["ldd", GAME], capture_output=True, text=True).stdout
+    return "libSDL2" in linked
 
 
 class Game(tmux_pane.Pane):
@@ -211,7 +217,7 @@ class GameTest(tmux_pane.PaneTest):
 
     def assert_cell(self, pane, cells, row, col, ch, fg, bg):
         cell = pane.cell(cells, row, col)
-        self.assertEqual((cell.ch, cell.fg, cell.bg), (ch, colour(fg), colour(bg)),
+        self.assertEqual((cell.ch, cell.fg, cell.bg), (ch, color(fg), color(bg)),
                          "row %d, column %d" % (row, col))
 
     def assert_menu(self, pane):
@@ -228,7 +234,7 @@ class GameTest(tmux_pane.PaneTest):
             self.assert_cell(pane, cells, row - 1, 13, "_", 4, 0)
             for col in (12, 13, 14):  # the key box: white on red
                 self.assertEqual((pane.cell(cells, row, col).fg, pane.cell(cells, row, col).bg),
-                                 (colour(15), colour(4)))
+                                 (color(15), color(4)))
             self.assert_cell(pane, cells, row, 17, item[0], 11, 0)
         self.assertEqual(pane.text_at(18, 6, 30, lines), "=" * 30)
         self.assert_cell(pane, cells, 19, 15, "S", 10, 0)
@@ -245,7 +251,7 @@ class GameTest(tmux_pane.PaneTest):
         self.assertEqual(pane.text_at(title, 8, 26, lines), "V-E-X-I-L-A-R  T-I-R-V-E-N")
         self.assert_cell(pane, cells, title, 8, "V", 11, 1)
         bar = [pane.cell(cells, top_bar_row(level), c) for c in range(left, right + 1)]
-        self.assertTrue(all((c.ch, c.bg) == (" ", colour(7)) for c in bar))
+        self.assertTrue(all((c.ch, c.bg) == (" ", color(7)) for c in bar))
         header = header_row(level)
         self.assertEqual(pane.text_at(header, guess_label_column(level), 5, lines), "GUESS")
         self.assertEqual(pane.text_at(header, results_label_column(level), 7, lines), "RESULTS")
@@ -263,12 +269,12 @@ class GameTest(tmux_pane.PaneTest):
         for row in (guess_row(level, 0), guess_row(level, allowed + 1)):  # the spacer rows
             self.assertEqual(pane.text_at(row, left, right - left + 1, lines).strip(), "")
         skill_row = skill_label_row(level)
-        self.assertEqual(pane.text_at(skill_row, 9, 24, lines),
+        self.assertEqual(pane.text_at(skill_row, LABEL_COLUMN, 24, lines),
                          "SKILL LEVEL..." + LEVEL_NAMES[level])
-        self.assertEqual(pane.text_at(range_label_row(level), 9, 24, lines),
+        self.assertEqual(pane.text_at(range_label_row(level), LABEL_COLUMN, 24, lines),
                          "LETTER RANGE.. A THRU %s " % last_letter(level))
         self.assert_cell(pane, cells, skill_row, 24, LEVEL_NAMES[level][1], level_color(level), 0)
-        self.assert_cell(pane, cells, skill_row, 9, "S", 0, 7)
+        self.assert_cell(pane, cells, skill_row, LABEL_COLUMN, "S", 0, 7)
         # Outside the board the screen is red, column 1 and column 40 empty.
         for row in range(1, 26):
             self.assert_cell(pane, cells, row, 1, " ", 11, 4)
@@ -286,7 +292,7 @@ class GameTest(tmux_pane.PaneTest):
             for cell in shown:
                 if cell.ch != " ":
                     self.assertEqual((cell.fg, cell.bg),
-                                     (colour(10 if cell.ch == "C" else 12), colour(0)))
+                                     (color(10 if cell.ch == "C" else 12), color(0)))
             if code:
                 self.assertEqual((exact, elsewhere), clues(code, guess),
                                  "guess %d, %s against %s" % (number, guess, code))
@@ -314,14 +320,14 @@ class GameTest(tmux_pane.PaneTest):
         won in column 29; the totals only in the final form."""
         lines = pane.lines()
         cells = pane.cells()
-        title_row, first = (3, 9) if final else (5, 11)
+        heading_row, first = (3, 9) if final else (5, 11)
         title = " FINAL SCORE " if final else " CURRENT SCORE "
-        self.assertEqual(pane.text_at(title_row, 13 if final else 12, len(title), lines), title)
-        self.assert_cell(pane, cells, title_row, 14 if final else 13, title[1], 0, 6)
+        self.assertEqual(pane.text_at(heading_row, 13 if final else 12, len(title), lines), title)
+        self.assert_cell(pane, cells, heading_row, 14 if final else 13, title[1], 0, 6)
         for q in range(1, 5):
             expected = " %d %9s%9s" % (q, " %d" % played[q], " %d" % won[q])
             self.assertEqual(pane.text_at(first + 2 * (q - 1), 9, 21, lines), expected)
-            self.assertEqual(pane.cell(cells, first + 2 * (q - 1), 20).fg, colour(11))
+            self.assertEqual(pane.cell(cells, first + 2 * (q - 1), 20).fg, color(11))
         if final:
             self.assertEqual(pane.text_at(17, 7, 25, lines), "-" * 25)
             self.assertEqual(pane.text_at(18, 7, 23, lines), "TOTALS:%7s%9s"
@@ -418,7 +424,7 @@ class Session(GameTest):
         # The abandoned guess keeps its letter and gets no clues.
         self.assertEqual(pane.guess_shown(1, 4), "E" + MARK * 2)
         self.assertEqual(pane.clue_row(1, 4)[0], (MARK + " ") * 3)
-        self.assertEqual(pane.text_at(first_label_row(1), 9, 24), "_" * 24)
+        self.assertEqual(pane.text_at(first_label_row(1), LABEL_COLUMN, 24), "_" * 24)
         played[1] += 1
         self.assertEqual(pane.bells(), bells)  # the low tone rings no bell
         pane.send("m")
@@ -780,6 +786,25 @@ class Environment(GameTest):
         self.assert_restored(pane)
         self.assertEqual([line for line in pane.lines() if line.strip()], [pane.marker])
         self.assertTrue(pane.program_gone())
+
+    def test_a_log_only_where_an_audio_library_may_write_to_it(self):
+        logs = {}
+        for args in ((), ("--mute",)):
+            pane = self.start(args=args)
+            reach(pane, "menu")
+            # An audio library is there to print exactly when a log is kept.
+            logs[args] = pane.library_log()
+            pane.send("Q")
+            pane.wait(lambda: pane.text_at(22, 13, 13) == " HIT ANY KEY ", "the final score")
+            pane.wait_key_wait()
+            pane.send("Space")
+            self.assertEqual(pane.wait_ended(), 5)  # the test's RETURN ends with 5
+            if args:
+                self.assertFalse(os.path.exists(pane.path("state/vexilar-tirven")),
+                                 "a muted game made a log")
+        if sound_built():
+            self.assertIsNotNone(logs[()], "no log beside the speaker")
+        self.assertIsNone(logs[("--mute",)])
 
     def test_no_usable_terminal_is_one_clear_line_and_status_1(self):
         cases = [("TERM unset", {"term": ""}, "TERM"),

@@ -7,6 +7,7 @@ with send-keys and read the pane with capture-pane; every wait is for a state
 of the pane, with a timeout.
 """
 
+import glob
 import itertools
 import os
 import shutil
@@ -209,8 +210,12 @@ class Pane:
 
     def library_log(self):
         """What the program's libraries printed, as it kept it; None without a log."""
+        # Each run keeps a log of its own, named with its process number.
+        logs = glob.glob(self.path("state/vexilar-tirven/stderr-*.log"))
+        if not logs:
+            return None
         try:
-            with open(self.path("state/vexilar-tirven/stderr.log"), "rb") as f:
+            with open(max(logs, key=os.path.getmtime), "rb") as f:
                 return f.read().decode("utf-8", "replace")
         except FileNotFoundError:
             return None

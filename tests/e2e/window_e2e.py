@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """End-to-end tests of the game in a window, on an X server of their own.
 
-Each group starts Xvfb (it picks a free display itself), runs the game with
+Each group starts Xvfb (on a free display of its own), runs the game with
 --window, finds its window in `xwininfo -root -tree`, gives it the focus and
 types with `xdotool`, and reads the window's pixels with `xwd`, whose file
 format is parsed here. Every wait is for a state of the pixels. Text is read
@@ -25,9 +25,9 @@ import sys
 import tempfile
 import time
 
-from board_geometry import (board_column, clue_column, code_length, first_label_row,
-                            guess_label_column, guess_row, guesses_allowed, header_row,
-                            hint_row, letter_count, level_color, range_label_row,
+from board_geometry import (LABEL_COLUMN, board_column, clue_column, code_length,
+                            first_label_row, guess_label_column, guess_row, guesses_allowed,
+                            header_row, hint_row, letter_count, level_color, range_label_row,
                             results_label_column, skill_label_row, slot_column, title_row)
 
 CELL_W, CELL_H = 9, 16
@@ -73,7 +73,7 @@ class Image:
         r, g, b = [((word & m) >> s) & 0xFF for m, s in self.shifts]
         return (r << 16) | (g << 8) | b
 
-    def colours(self, step=1):
+    def colors(self, step=1):
         found = set()
         for y in range(0, self.height, step):
             for x in range(0, self.width, step):
@@ -82,13 +82,21 @@ class Image:
 
 
 def fit(width, height):
-    """The largest 4:3 rectangle in width x height, centred: x, y, w, h."""
+    """Where the picture stands in width x height, centred: x, y, w, h. The
+    largest 4:3 rectangle, or a whole multiple of the picture within 1.25 %
+    of 4:3 (1080 x 800) where one fits that is no smaller."""
     if 3 * width >= 4 * height:
         h = height
         w = min(width, (8 * height + 3) // 6)
     else:
         w = width
         h = min(height, (6 * width + 4) // 8)
+    for down in range(1, height // PICTURE_H + 1):
+        for across in range(width // PICTURE_W, 0, -1):
+            ew, eh = across * PICTURE_W, down * PICTURE_H
+            if 80 * abs(3 * ew - 4 * eh) <= 4 * eh and ew * eh >= w * h:
+                w, h = ew, eh
+                break
     return (width - w) // 2, (height - h) // 2, w, h
 
 
@@ -108,7 +116,7 @@ def cell_pixels(image, row, col):
     return tuple(out)
 
 
-def cell_colours(image, row, col):
+def cell_colors(image, row, col):
     return {p for line in cell_pixels(image, row, col) for p in line}
 
 
@@ -118,22 +126,39 @@ def glyph_mask(image, row, col, fg):
 
 # --- the X server and the game -------------------------------------------
 
-class Display:
-    def __init__(self):
+def x_display_numbers():
+    """The display numbers a test may take: VT_X_DISPLAYS ("40-59") where
+    several people share a machine, else any free one that Xvfb finds."""
+    spec = os.environ.get("VT_X_DISPLAYS", "")
+    m = re.fullmatch(r"(\d+)-(\d+)", spec)
+    return [str(n) for n in range(int(m.group(1)), int(m.group(2)) + 1)] if m else [None]
+
+
+def start_xvfb(size="1280x1024x24"):
+    """An Xvfb of the test's own, once it accepts clients: (process, ":N")."""
+    for number in x_display_numbers():
         read_end, write_end = os.pipe()
-        self.server = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
-             "-nolisten", "tcp"],
+        server = subprocess.Popen(
+            ["Xvfb"] + ([":" + number] if number else []) +
+            ["-displayfd", str(write_end), "-screen", "0", size, "-nolisten", "tcp"],
             pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
-        number = b""
-        while not number.endswith(b"\n"):
+        got = b""
+        while not got.endswith(b"\n"):
             chunk = os.read(read_end, 16)
             if not chunk:
-                raise Failure("Xvfb did not start")
-            number += chunk
+                break
+            got += chunk
         os.close(read_end)
-        self.name = ":" + number.decode().strip()
+        if got.endswith(b"\n"):
+            return server, ":" + got.decode().strip()
+        server.wait()
+    raise Failure("Xvfb did not start")
+
+
+class Display:
+    def __init__(self, size="1280x1024x24"):
+        self.server, self.name = start_xvfb(size)
         self.env = dict(os.environ, DISPLAY=self.name)
         self.env.pop("WAYLAND_DISPLAY", None)
 
@@ -254,24 +279,24 @@ LIGHT_BLUE, LIGHT_GREEN, LIGHT_CYAN, LIGHT_RED, YELLOW, WHITE = (
 
 def is_attract(image):
     # " Press Something " in 1 on 15 on row 23, columns 12 to 28.
-    return cell_colours(image, 23, 12) == {WHITE} and BLUE in cell_colours(image, 23, 14)
+    return cell_colors(image, 23, 12) == {WHITE} and BLUE in cell_colors(image, 23, 14)
 
 
 def is_menu(image):
     # The key boxes white on red, the "=" lines light green, the item texts
     # light cyan; "SELECT ONE:" light green on row 19.
-    return (cell_colours(image, 8, 12) == {RED} and cell_colours(image, 16, 13) == {RED, WHITE}
-            and cell_colours(image, 4, 6) == {BLACK, LIGHT_GREEN}
-            and cell_colours(image, 8, 17) == {BLACK, LIGHT_CYAN}
-            and cell_colours(image, 19, 15) == {BLACK, LIGHT_GREEN})
+    return (cell_colors(image, 8, 12) == {RED} and cell_colors(image, 16, 13) == {RED, WHITE}
+            and cell_colors(image, 4, 6) == {BLACK, LIGHT_GREEN}
+            and cell_colors(image, 8, 17) == {BLACK, LIGHT_CYAN}
+            and cell_colors(image, 19, 15) == {BLACK, LIGHT_GREEN})
 
 
 def is_board(image, level):
     # The title "V-E-X-I-L-A-R  T-I-R-V-E-N" in 11 on 1 on its row, columns
     # 8 to 33, and the give-up hint in the same colours on its row.
-    return (cell_colours(image, title_row(level), 8) == {BLUE, LIGHT_CYAN}
-            and cell_colours(image, title_row(level), 18) == {BLUE, LIGHT_CYAN}
-            and cell_colours(image, hint_row(level), 8) == {BLUE, LIGHT_CYAN})
+    return (cell_colors(image, title_row(level), 8) == {BLUE, LIGHT_CYAN}
+            and cell_colors(image, title_row(level), 18) == {BLUE, LIGHT_CYAN}
+            and cell_colors(image, hint_row(level), 8) == {BLUE, LIGHT_CYAN})
 
 
 def is_level1_board(image):
@@ -280,7 +305,7 @@ def is_level1_board(image):
 
 def menu_checks(image):
     """The main menu's cells in their colours, and nothing but the 16 colours."""
-    for rows, col, colours in [
+    for rows, col, colors in [
             ((4, 6, 18, 20), 6, {BLACK, LIGHT_GREEN}),     # the "=" lines
             ((4, 6, 18, 20), 35, {BLACK, LIGHT_GREEN}),
             ((7, 9, 11, 13, 15), 12, {BLACK, RED}),        # the red label bars
@@ -289,20 +314,43 @@ def menu_checks(image):
             ((8, 10, 12, 14, 16), 17, {BLACK, LIGHT_CYAN}),  # the item texts
             ((1, 2, 3, 21, 22, 23, 24, 25), 20, {BLACK})]:  # empty rows
         for row in rows:
-            got = cell_colours(image, row, col)
-            check(got == colours, "menu cell (%d, %d): %s, not %s" % (
-                row, col, sorted(hex(c) for c in got), sorted(hex(c) for c in colours)))
+            got = cell_colors(image, row, col)
+            check(got == colors, "menu cell (%d, %d): %s, not %s" % (
+                row, col, sorted(hex(c) for c in got), sorted(hex(c) for c in colors)))
     for col in range(15, 26):  # "SELECT ONE:" but its space
         if col != 21:
-            check(cell_colours(image, 19, col) == {BLACK, LIGHT_GREEN}, "row 19, col %d" % col)
-    stray = image.colours(step=3) - set(PALETTE)
-    check(not stray, "colours outside the palette (a blend): %s" % sorted(hex(c) for c in stray)[:8])
+            check(cell_colors(image, 19, col) == {BLACK, LIGHT_GREEN}, "row 19, col %d" % col)
+    check_sharp(image)
+
+
+def edge_crossed(i, texels, pixels):
+    """Whether a texel edge (at k * pixels / texels) falls strictly inside
+    pixel i of an axis that shows texels texels on pixels pixels."""
+    k = i * texels // pixels + 1
+    return k < texels and i * texels < k * pixels < (i + 1) * texels
+
+
+def check_sharp(image, step=3):
+    """Every pixel of the picture is one of the 16 colours, but where a texel
+    edge crosses it: there it may blend the texels, and nowhere else."""
+    fx, fy, fw, fh = fit(image.width, image.height)
+    palette = set(PALETTE)
+    stray = []
+    for y in range(0, image.height, step):
+        for x in range(0, image.width, step):
+            if image.at(x, y) in palette:
+                continue
+            inside = fx <= x < fx + fw and fy <= y < fy + fh
+            if not inside or not (edge_crossed(x - fx, PICTURE_W, fw) or
+                                  edge_crossed(y - fy, PICTURE_H, fh)):
+                stray.append((x, y, hex(image.at(x, y))))
+    check(not stray, "colours outside the palette off the texel edges: %s" % stray[:8])
 
 
 def wait_menu_waiting(game):
     """The menu waiting for a key: its cursor lit at row 19, column 27."""
     return game.wait_for("the menu waiting", lambda im: is_menu(im) and
-                         cell_colours(im, 19, 27) == {LIGHT_GREEN})
+                         cell_colors(im, 19, 27) == {LIGHT_GREEN})
 
 
 def to_menu(game):
@@ -347,7 +395,7 @@ class Glyphs:
         """A text in fg on bg: each known character by its glyph, each other
         one at least drawn, each space blank."""
         for i, ch in enumerate(text):
-            got = cell_colours(image, row, col + i)
+            got = cell_colors(image, row, col + i)
             if ch == " ":
                 check(got == {bg}, "(%d, %d) is not blank: %s" % (row, col + i, sorted(got)))
                 continue
@@ -432,22 +480,22 @@ def next_guess(letters, length, history, few=300):
 
 def lit(image, row, col):
     """The block cursor lit on a cell: the whole cell in one colour, not black."""
-    colours = cell_colours(image, row, col)
-    return len(colours) == 1 and colours != {BLACK}
+    colors = cell_colors(image, row, col)
+    return len(colors) == 1 and colors != {BLACK}
 
 
 def end_shown(image, level):
     # The black box over the label lines, and the message in 7 on 0 from column 10.
-    return (cell_colours(image, skill_label_row(level), 9) == {BLACK}
-            and cell_colours(image, range_label_row(level), 9) == {BLACK}
-            and cell_colours(image, skill_label_row(level), 10) == {BLACK, LIGHT_GREY})
+    return (cell_colors(image, skill_label_row(level), LABEL_COLUMN) == {BLACK}
+            and cell_colors(image, range_label_row(level), LABEL_COLUMN) == {BLACK}
+            and cell_colors(image, skill_label_row(level), 10) == {BLACK, LIGHT_GREY})
 
 
 def type_guess(game, glyphs, level, number, guess):
     """Types a guess letter by letter, each when the cursor stands lit on its
     slot (guess entry has then emptied the keyboard), and checks its echo."""
     row = guess_row(level, number)
-    colour = PALETTE[level_color(level)]
+    color = PALETTE[level_color(level)]
     for slot, letter in enumerate(guess):
         col = slot_column(level, slot)
         game.wait_for("the cursor on slot %d of guess %d" % (slot, number),
@@ -455,10 +503,10 @@ def type_guess(game, glyphs, level, number, guess):
         game.key(letter.lower())
         following = slot_column(level, (slot + 1) % code_length(level))
         image = game.wait_for("%s in slot %d of guess %d" % (letter, slot, number),
-                              lambda im: cell_colours(im, row, col) == {BLACK, colour}
+                              lambda im: cell_colors(im, row, col) == {BLACK, color}
                               and lit(im, row, following), seconds=3 * TIMEOUT)
         if letter in glyphs.masks:
-            read = glyphs.read(image, row, col, colour)
+            read = glyphs.read(image, row, col, color)
             check(read == letter, "slot %d of guess %d shows %r, not %s" % (
                 slot, number, read, letter))
 
@@ -469,18 +517,18 @@ def read_clues(glyphs, image, level, number):
     row = guess_row(level, number)
     text = ""
     for col in range(clue_column(0), clue_column(code_length(level))):
-        colours = cell_colours(image, row, col)
-        if colours == {BLACK}:
+        colors = cell_colors(image, row, col)
+        if colors == {BLACK}:
             text += " "
             continue
         ch = "?"
-        for letter, colour in (("C", LIGHT_GREEN), ("R", LIGHT_RED)):
-            if colours == {BLACK, colour}:
-                ch = glyphs.read(image, row, col, colour)
+        for letter, color in (("C", LIGHT_GREEN), ("R", LIGHT_RED)):
+            if colors == {BLACK, color}:
+                ch = glyphs.read(image, row, col, color)
                 check(ch == letter, "guess %d, column %d: %r in the colour of %s" % (
                     number, col, ch, letter))
         check(ch != "?", "guess %d, column %d: %s" % (
-            number, col, sorted(hex(c) for c in colours)))
+            number, col, sorted(hex(c) for c in colors)))
         text += ch
     exact, elsewhere = text.count("C"), text.count("R")
     check(text == ("C " * exact + "R " * elsewhere).ljust(2 * code_length(level)),
@@ -501,7 +549,7 @@ def play_to_win(game, glyphs, level, shots):
         image = game.wait_for(
             "the clues of guess %d" % number,
             lambda im: LIGHT_GREY not in {c for col in range(clue_column(0), clue_column(length))
-                                          for c in cell_colours(im, row, col)}
+                                          for c in cell_colors(im, row, col)}
             and (end_shown(im, level) or
                  (number < allowed and lit(im, row + 1, slot_column(level, 0)))),
             seconds=3 * TIMEOUT)
@@ -521,8 +569,8 @@ def play_to_win(game, glyphs, level, shots):
                   glyphs.read(image, message_row, 20, LIGHT_GREY) == "?", "the two '!'")
             glyphs.check_text(image, range_label_row(level), 10, "(HIT ANY KEY)" + " " * 10,
                               LIGHT_GREY, BLACK)
-            for col in range(9, 33):
-                check(cell_colours(image, first_label_row(level), col) == {BLACK, LIGHT_GREY},
+            for col in range(LABEL_COLUMN, LABEL_COLUMN + 24):
+                check(cell_colors(image, first_label_row(level), col) == {BLACK, LIGHT_GREY},
                       "the underscore row, column %d" % col)
             if shots:
                 save_png(image, os.path.join(shots, "window_won_level%d.png" % level))
@@ -570,8 +618,8 @@ def press_until(game, key, what, done, ready):
 
 def is_score(image):
     # " CURRENT SCORE " in 0 on 6 on row 5, " HIT ANY KEY " on row 21, blue around.
-    return (cell_colours(image, 5, 12) == {BROWN} and cell_colours(image, 21, 13) == {BROWN}
-            and cell_colours(image, 1, 1) == {BLUE})
+    return (cell_colors(image, 5, 12) == {BROWN} and cell_colors(image, 21, 13) == {BROWN}
+            and cell_colors(image, 1, 1) == {BLUE})
 
 
 def score_counts(glyphs, image):
@@ -594,14 +642,14 @@ def score_counts(glyphs, image):
 
 def to_level(game, level):
     """The skill screen from the menu, the level by its digit, Enter."""
-    pointer = lambda im, q: cell_colours(im, 5 * q, 8) == {BLACK, LIGHT_GREEN}
+    pointer = lambda im, q: cell_colors(im, 5 * q, 8) == {BLACK, LIGHT_GREEN}
     press_until(game, "a", "the skill screen",
                 lambda im: any(pointer(im, q) for q in range(1, 5)) and
-                cell_colours(im, 1, 3) == {BLUE}, lambda im: is_menu(im) and lit(im, 19, 27))
+                cell_colors(im, 1, 3) == {BLUE}, lambda im: is_menu(im) and lit(im, 19, 27))
     press_until(game, str(level), "the pointer at level %d" % level,
                 lambda im: pointer(im, level) and
                 not any(pointer(im, q) for q in range(1, 5) if q != level),
-                lambda im: cell_colours(im, 1, 3) == {BLUE})
+                lambda im: cell_colors(im, 1, 3) == {BLUE})
     # The pointer is drawn after the keyboard is emptied: Enter is not lost.
     game.key("Return")
     wait_menu_waiting(game)
@@ -616,15 +664,18 @@ def group_menu(game, shots):
     image = to_menu(game)
     menu_checks(image)
     fx, fy, fw, fh = fit(image.width, image.height)
-    check((image.width, image.height) == (1067, 800), "window %dx%d" % (image.width, image.height))
-    check((fw, fh) == (1067, 800), "picture %dx%d" % (fw, fh))
+    check((image.width, image.height) == (1080, 800), "window %dx%d" % (image.width, image.height))
+    check((fw, fh) == (1080, 800), "picture %dx%d" % (fw, fh))
+    # 3 x 2 pixels a texel: no pixel at all is a blend.
+    stray = image.colors() - set(PALETTE)
+    check(not stray, "blends at 1080 x 800: %s" % sorted(hex(c) for c in stray)[:8])
     # The cursor blinks at row 19, column 27: lit in 10, then dark.
-    game.wait_for("the cursor dark", lambda im: cell_colours(im, 19, 27) == {BLACK})
+    game.wait_for("the cursor dark", lambda im: cell_colors(im, 19, 27) == {BLACK})
     # F11 toggles full screen and never reaches the menu, which would echo it.
     game.key("F11")
     game.key("F11")
     game.wait_for("the window back at its size",
-                  lambda im: (im.width, im.height) == (1067, 800) and is_menu(im))
+                  lambda im: (im.width, im.height) == (1080, 800) and is_menu(im))
     if shots:
         save_png(game.capture(), os.path.join(shots, "window_main_menu.png"))
 
@@ -636,7 +687,7 @@ def group_session(game, shots):
     # The first slot of the first guess row is row 8, column 13 at level 1.
     before = cell_pixels(board, 8, 13)
     game.key("a")
-    typed = game.wait_for("the letter in its slot", lambda im: cell_colours(im, 8, 13) ==
+    typed = game.wait_for("the letter in its slot", lambda im: cell_colors(im, 8, 13) ==
                           {BLACK, LIGHT_BLUE} and cell_pixels(im, 8, 13) != before)
     # The same glyph as the title's A (row 4, column 18), in light blue on black.
     check(glyph_mask(typed, 8, 13, LIGHT_BLUE) == glyph_mask(typed, 4, 18, LIGHT_CYAN),
@@ -645,13 +696,14 @@ def group_session(game, shots):
         save_png(typed, os.path.join(shots, "window_game.png"))
     # The click is over when the cursor stands lit on the next slot (a key
     # typed during it would be dropped).
-    game.wait_for("the cursor on the next slot", lambda im: len(cell_colours(im, 8, 15)) == 1
-                  and cell_colours(im, 8, 15) != {BLACK})
+    game.wait_for("the cursor on the next slot", lambda im: len(cell_colors(im, 8, 15)) == 1
+                  and cell_colors(im, 8, 15) != {BLACK})
     game.key("Escape")
     # The end of the game waits for a key under its message box.
     # The end of the game: the message box (7 on 0) over the label block
     # (0 on 7) from column 9.
-    game.wait_for("the end of the game", lambda im: cell_colours(im, 18, 9) == {BLACK})
+    game.wait_for("the end of the game",
+                  lambda im: cell_colors(im, skill_label_row(1), LABEL_COLUMN) == {BLACK})
     # Keys typed during the losing tone are dropped, and the tone cannot be
     # seen: a key goes again at every look until the menu is back.
     deadline = time.time() + TIMEOUT
@@ -665,12 +717,12 @@ def group_session(game, shots):
         wait_menu_waiting(game)
         game.key("q")
         try:
-            game.wait_for("the final score", lambda im: cell_colours(im, 1, 1) == {BLUE},
+            game.wait_for("the final score", lambda im: cell_colors(im, 1, 1) == {BLUE},
                           seconds=1.5, keep=True)
             break
         except Failure:
             pass
-    game.wait_for("the final score", lambda im: cell_colours(im, 1, 1) == {BLUE})
+    game.wait_for("the final score", lambda im: cell_colors(im, 1, 1) == {BLUE})
     game.key("space")
     status = game.wait_exit()
     check(status == 0, "the hand-over ended with %s" % status)
@@ -681,7 +733,9 @@ def group_resize(game, shots):
     to_menu(game)
     # xwd reads what is on the screen: the window goes to its corner, whole.
     game.display.run("xdotool", "windowmove", "--sync", game.window, "0", "0")
-    for width, height in [(900, 450), (500, 700), (1200, 900)]:
+    # Sizes with two pixels or more a texel each way, where every texel has a
+    # pixel of its own colour to be read by.
+    for width, height in [(1200, 900), (1100, 1000), (1270, 820)]:
         game.display.run("xdotool", "windowsize", "--sync", game.window, str(width), str(height))
         image = game.wait_for("the window at %dx%d" % (width, height),
                               lambda im: (im.width, im.height) == (width, height) and is_menu(im))
@@ -759,7 +813,7 @@ def group_mute(game, shots):
     # A key the menu does not know beeps; with no sound the beep still takes
     # its time, and the menu waits again with the key echoed.
     game.key("x")
-    game.wait_for("the echo", lambda im: cell_colours(im, 19, 27) == {BLACK, LIGHT_GREEN})
+    game.wait_for("the echo", lambda im: cell_colors(im, 19, 27) == {BLACK, LIGHT_GREEN})
     wait_menu_waiting(game)
     # A sound device, once opened for a beep, stays open for two seconds with
     # its own thread; a muted game never opens one.
@@ -767,8 +821,8 @@ def group_mute(game, shots):
     names = [open(os.path.join(task, t, "comm")).read().strip() for t in os.listdir(task)]
     check(not [n for n in names if n.startswith("SDLAudio")], "a sound thread: %s" % names)
     game.key("q")
-    game.wait_for("the final score", lambda im: cell_colours(im, 1, 1) == {BLUE})
-    game.wait_for("the final score waiting", lambda im: cell_colours(im, 22, 13) == {BROWN})
+    game.wait_for("the final score", lambda im: cell_colors(im, 1, 1) == {BLUE})
+    game.wait_for("the final score waiting", lambda im: cell_colors(im, 22, 13) == {BROWN})
     game.key("space")
     status = game.wait_exit()
     check(status == 0, "the hand-over ended with %s" % status)

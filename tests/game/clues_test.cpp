@@ -75,7 +75,7 @@ TEST(ShowClues, PrintsFromColumn25InGreenAndRedKeepingTheBackground) {
   EXPECT_EQ(state.game.code, "BFED");
 }
 
-TEST(ShowClues, AGuessWithoutCluesBlanksTheMarksAndKeepsTheColour) {
+TEST(ShowClues, AGuessWithoutCluesBlanksTheMarksAndKeepsTheColor) {
   ScriptedConsole con;
   RunState state;
   state.level = 1;

@@ -66,7 +66,7 @@ TEST(EnterGuess, EnterAloneSubmitsEmptySlotsAndCountsTheGuess) {
   EXPECT_TRUE(e.con.log().empty());
 }
 
-TEST(EnterGuess, LettersAreEchoedInTheLevelColourWithAClickEach) {
+TEST(EnterGuess, LettersAreEchoedInTheLevelColorWithAClickEach) {
   Entry e(1, 0);
   e.con.press_text("aZc");  // lower case becomes capital; Z lies outside A to J
   e.con.press(enter_key);

@@ -13,7 +13,7 @@ namespace {
 
 const double just_below_one = std::nextafter(1.0, 0.0);
 
-TEST(SkillParameters, EachLevelSetsLengthGuessesRangeAndColour) {
+TEST(SkillParameters, EachLevelSetsLengthGuessesRangeAndColor) {
   const struct {
     int level, code_length, guesses_allowed, letter_count;
     char last_letter;

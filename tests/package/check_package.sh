@@ -2,11 +2,14 @@
 # Builds the Debian package from the build folder, unpacks it into a scratch
 # root and checks that it holds what a player installs: every file where the
 # package says, the manual page rendering without warnings, the desktop entry
-# valid, and the runtime dependencies named.
+# valid and starting the installed program, and the runtime dependencies
+# named. With a build folder, it also installs into a prefix of a user's own
+# (with a space in it) and checks that the desktop entry starts the program
+# installed there.
 #
-# usage: check_package.sh CPACK CPACK_CONFIG SCRATCH WITH_GAME WITH_SDL2 WITH_WINDOW
+# usage: check_package.sh CPACK CPACK_CONFIG SCRATCH WITH_GAME WITH_SDL2 WITH_WINDOW [BUILD]
 set -euo pipefail
-cpack=$1 config=$2 scratch=$3 with_game=$4 with_sdl2=$5 with_window=${6:-OFF}
+cpack=$1 config=$2 scratch=$3 with_game=$4 with_sdl2=$5 with_window=${6:-OFF} build=${7:-}
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 for tool in dpkg-deb man groff desktop-file-validate; do
@@ -37,6 +40,10 @@ if [ "$with_game" = ON ]; then
     for package in fonts-pc libfreetype6 libfontconfig1; do
       [[ $depends == *$package* ]] || fail "Depends lacks $package"
     done
+    recommends=$(field Recommends)
+    echo "recommends: $recommends"
+    [[ $recommends == *libdecor-0-plugin-1-cairo* ]] ||
+      fail "Recommends lacks the libdecor plugin (the window's decorations under Wayland)"
   fi
 fi
 
@@ -90,15 +97,37 @@ report=$(desktop-file-validate "$entry" 2>&1) || fail "desktop-file-validate: $r
 [ -z "$report" ] || fail "desktop-file-validate: $report"
 if [ "$with_window" = ON ]; then
   grep -qx 'Terminal=false' "$entry" || fail "the desktop entry asks for a terminal"
-  grep -qx 'Exec=vexilar-tirven --window' "$entry" || fail "the desktop entry does not open the window"
+  grep -qx 'Exec=/usr/games/vexilar-tirven --window' "$entry" ||
+    fail "the desktop entry does not open the window by the program's path: $(grep Exec "$entry")"
   grep -q 'fonts-pc' "$scratch/root/usr/share/doc/vexilar-tirven/copyright" ||
     fail "the copyright does not name the font"
   grep -q 'CC BY-SA 4.0' "$scratch/root/usr/share/doc/vexilar-tirven/copyright" ||
     fail "the copyright does not name the font's licence"
 else
   grep -qx 'Terminal=true' "$entry" || fail "the desktop entry does not ask for a terminal"
+  grep -qx 'Exec=/usr/games/vexilar-tirven' "$entry" ||
+    fail "the desktop entry does not name the program's path: $(grep Exec "$entry")"
 fi
 echo "desktop entry: valid"
+
+# Installed into a home's ~/.local (its games/ folder is not on PATH), the
+# entry names the program there, quoted as the desktop reads a path with a
+# space in it.
+if [ -n "$build" ] && [ "$with_game" = ON ]; then
+  prefix="$scratch/a home/.local"
+  cmake --install "$build" --prefix "$prefix" >"$scratch/install.log" 2>&1 ||
+    { cat "$scratch/install.log"; fail "cmake --install into $prefix failed"; }
+  local_entry="$prefix/share/applications/vexilar-tirven.desktop"
+  report=$(desktop-file-validate "$local_entry" 2>&1) || fail "desktop-file-validate: $report"
+  [ -z "$report" ] || fail "desktop-file-validate: $report"
+  exec_line=$(grep '^Exec=' "$local_entry")
+  args=""
+  [ "$with_window" = ON ] && args=" --window"
+  [ "$exec_line" = "Exec=\"$prefix/games/vexilar-tirven\"$args" ] ||
+    fail "installed under $prefix, the entry says $exec_line"
+  [ -x "$prefix/games/vexilar-tirven" ] || fail "the program is not at $prefix/games"
+  echo "desktop entry under ~/.local: $exec_line"
+fi
 
 if command -v xmllint >/dev/null; then
   xmllint --noout "$scratch/root/usr/share/icons/hicolor/scalable/apps/vexilar-tirven.svg" ||

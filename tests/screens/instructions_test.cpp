@@ -41,12 +41,6 @@ int top_line_of(const Picture& p, const HelpText& help) {
   return 0;
 }
 
-const std::vector<std::string> first_page = {
-    "  IN THIS GAME, THE COMPUTER GENERATES ", "A RANDOM LETTER CODE, AND YOU TRY TO   ",
-    "GUESS IT.  YOU GET CLUES TO HELP YOU   ", "ALONG. IF YOU GUESS A LETTER CORRECTLY,",
-    "THE COMPUTER PRINTS AN 'R'.  IF THAT   ", "LETTER IS ALSO IN THE CORRECT POSITION,",
-    "THE COMPUTER PRINTS A 'C'. FOR EXAMPLE,", "IF THE CODE IS 'B F E D' AND YOU GUESS ",
-};
 const std::vector<std::string> fifth_page = {
     "SHOWS ON THE SCREEN, BUT IF YOU WISH,  ", "YOU MAY ENTER NO LETTER OR A LETTER    ",
     "OUTSIDE THAT RANGE.  IN FACT, IT IS    ", "OFTEN HELPFUL TO ENTER WRONG LETTERS   ",

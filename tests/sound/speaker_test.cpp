@@ -26,8 +26,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "console/stderr_log.hpp"
 #include "sound/speaker.hpp"
-#include "sound/stderr_log.hpp"
 
 // A stalled device stays with SDL until the program ends (SDL cannot close
 // it), so what SDL holds for it is never freed; the leak checker is told,
@@ -285,8 +285,8 @@ TEST_F(SpeakerEnvironment, DeviceReceivesTheTonesOfAGameInTheOrderPlayed) {
       EXPECT_TRUE(speaker.play(p.hz, p.seconds));
       total += p.seconds;
     }
-    // play() returned only once the device had taken every sound (bar what
-    // the file's own buffer still holds).
+    // This device is faster than the clock: by the time the sounds' time
+    // was up, it had taken every one (bar what the file's own buffer holds).
     const auto taken = static_cast<double>(std::filesystem::file_size(file_));
     EXPECT_GE(taken, total * rate * 2 - 16384);
   }  // closing the device writes out the file
@@ -303,6 +303,34 @@ TEST_F(SpeakerEnvironment, DeviceReceivesTheTonesOfAGameInTheOrderPlayed) {
     // Whole, bar the all but silent first and last samples of the fades.
     EXPECT_NEAR(static_cast<double>(s.length), played[k].seconds * rate, 4);
     EXPECT_LE(peak(recording, s.start, s.start + s.length), square_wave_level);
+  }
+}
+
+// A click lasts its tick by the clock, not as long as the device takes to
+// play it: a device far behind the clock has not taken the sound when play()
+// returns, and still plays it out whole before it is let go.
+TEST_F(SpeakerEnvironment, ASoundEndsByTheClockAndStillPlaysOutWhole) {
+#ifndef VT_HAVE_SDL2
+  GTEST_SKIP() << "built without SDL2: there is no audio device to play on";
+#endif
+  use_disk_driver(file_.string());
+  // A block of 512 samples every 80 ms: seven times slower than it plays.
+  set("SDL_DISKAUDIODELAY", "80");
+  int rate = 0;
+  {
+    Speaker speaker;
+    ASSERT_TRUE(play_when_ready(speaker, 200, tick_seconds));
+    rate = speaker.sample_rate();
+    const auto taken = std::filesystem::file_size(file_) / sizeof(std::int16_t);
+    EXPECT_LT(static_cast<double>(taken), tick_seconds * rate)
+        << "play() waited for the device to take the whole click";
+    EXPECT_TRUE(speaker.play(800, tick_seconds)) << "a device behind the clock is no stuck one";
+  }
+  const Samples recording = written();
+  const std::vector<Sound> sounds = sounds_in(recording, rate);
+  ASSERT_EQ(sounds.size(), 2u);
+  for (const Sound& sound : sounds) {
+    EXPECT_NEAR(static_cast<double>(sound.length), tick_seconds * rate, 4);
   }
 }
 
@@ -383,7 +411,8 @@ TEST_F(SpeakerEnvironment, WhatTheDeviceSaysWhenItOpensGoesToTheLogNotTheScreen)
   // The disk driver announces itself on stderr each time it opens: at
   // start-up on the speaker's own thread, and again after a silence.
   use_disk_driver(file_.string());
-  const std::filesystem::path log = file_.string() + ".log";
+  // The log lives in a folder of its own, as it does for the game.
+  const std::filesystem::path log = file_.string() + ".d/stderr-1.log";
   CaughtStderr screen(file_.string() + ".stderr");
   {
     StderrLog library_log(log.string());
@@ -402,7 +431,7 @@ TEST_F(SpeakerEnvironment, WhatTheDeviceSaysWhenItOpensGoesToTheLogNotTheScreen)
   std::ifstream in(log);
   const std::string logged{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   EXPECT_EQ(occurrences(logged, "using the SDL disk"), 2) << logged;
-  std::filesystem::remove(log);
+  std::filesystem::remove_all(log.parent_path());
 }
 
 // The signals blocked in every thread of this process but the main one.
@@ -574,8 +603,13 @@ TEST_F(SpeakerEnvironment, ADeviceThatStopsTakingSoundFallsBackSoon) {
   set("SDL_DISKAUDIODELAY", "60000");
   Speaker speaker;
   ASSERT_TRUE(opened(speaker));
+  // A sound lasts its time whatever the device does, so the stall shows
+  // once the device has taken nothing for half a second: within the third
+  // quarter-second sound.
   const auto began = std::chrono::steady_clock::now();
-  EXPECT_FALSE(speaker.play(50, 0.25));
+  int played = 0;
+  while (played < 3 && speaker.play(50, 0.25)) ++played;
+  EXPECT_LT(played, 3);
   EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::milliseconds(1500));
   const auto again = std::chrono::steady_clock::now();
   EXPECT_FALSE(speaker.play(800, 0.25));

@@ -1,6 +1,7 @@
 // What the terminal sends, and the PC key each keystroke must become.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -124,6 +125,95 @@ TEST(KeyDecoder, TerminalByteSequencesBecomeOnePcKeyEach) {
   for (const auto& c : cases) {
     EXPECT_EQ(decode_bytes(c.bytes), c.keys) << testing::PrintToString(c.bytes);
   }
+}
+
+// A terminal's answers come in the same stream as the keys: a device control
+// string is swallowed whole, and the report of a setting kept for its asker.
+TEST(KeyDecoder, ATerminalsAnswerIsNoKeyAndAReportOfASettingIsKept) {
+  const struct {
+    std::string bytes;
+    std::vector<Key> keys;
+    std::optional<std::string> report;
+  } cases[] = {
+      // The cursor style: steady underline, the default blinking block.
+      {"\x1bP1$r4 q\x1b\\", {}, "4 q"},
+      {"\x1bP1$r0 q\x1b\\", {}, "0 q"},
+      // Old terminals swapped the digits of "known" and "unknown".
+      {"\x1bP0$r2 q\x1b\\", {}, "2 q"},
+      // A terminal that does not know the setting.
+      {"\x1bP0$r\x1b\\", {}, ""},
+      // Keys typed around the answer stay keys, in their order.
+      {"a\x1bP1$r2 q\x1b\\b", {ch('a'), ch('b')}, "2 q"},
+      {"\x1b[A\x1bP1$r1 q\x1b\\\x1b[B", {ext(72), ext(80)}, "1 q"},
+      // The 8-bit terminator, as a UTF-8 terminal sends it.
+      {"\x1bP1$r3 q\xc2\x9c", {}, "3 q"},
+      // Other device control strings are swallowed, and report nothing.
+      {"\x1bP>|xterm(390)\x1b\\", {}, std::nullopt},
+      {"\x1bP1+r636f\x1b\\x", {ch('x')}, std::nullopt},
+      // Cancelled, or cut by a new escape: no report, and no key of it.
+      {"\x1bP1$r2 q\x18x", {ch('x')}, std::nullopt},
+      {"\x1bP1$r2 q\x1b[A", {ext(72)}, std::nullopt},
+      // Cut short at the end of the input: still the terminal's.
+      {"\x1bP1$r2 q", {}, std::nullopt},
+      {"\x1bP1$r2 q\x1b", {}, std::nullopt},
+      // Too long for any report the game asks for.
+      {"\x1bP1$r" + std::string(200, '7') + " q\x1b\\z", {ch('z')}, std::nullopt},
+      // Esc and P with nothing after it is Alt+P, as Alt+Shift+P sends it.
+      {"\x1bP", {ext(25)}, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.bytes));
+    KeyDecoder decoder;
+    std::vector<Key> keys;
+    for (const char byte : c.bytes) {
+      decoder.feed_byte(static_cast<unsigned char>(byte));
+      while (decoder.has_key()) keys.push_back(decoder.take_key());
+    }
+    decoder.finish();
+    while (decoder.has_key()) keys.push_back(decoder.take_key());
+    EXPECT_EQ(keys, c.keys);
+    EXPECT_EQ(decoder.take_setting_report(), c.report);
+    EXPECT_EQ(decoder.take_setting_report(), std::nullopt) << "taken once";
+  }
+}
+
+TEST(KeyDecoder, AReportArrivingInPiecesIsWaitedForAndAKeyCodeEndsIt) {
+  KeyDecoder decoder;
+  for (const char byte : std::string("\x1bP1$r"))
+    decoder.feed_byte(static_cast<unsigned char>(byte));
+  EXPECT_TRUE(decoder.inside_sequence()) << "the rest may be on its way";
+  for (const char byte : std::string("6 q\x1b\\"))
+    decoder.feed_byte(static_cast<unsigned char>(byte));
+  EXPECT_FALSE(decoder.inside_sequence());
+  EXPECT_EQ(decoder.take_setting_report(), "6 q");
+  EXPECT_FALSE(decoder.has_key());
+  // Alt+Shift+P and then an arrow the terminal library knew.
+  decoder.feed_char(U'\x1b');
+  decoder.feed_char(U'P');
+  decoder.feed_key_code(KEY_UP);
+  EXPECT_EQ(decoder.take_key(), ext(25));
+  EXPECT_EQ(decoder.take_key(), ext(72));
+  EXPECT_FALSE(decoder.has_key());
+}
+
+TEST(KeyDecoder, TheCursorStyleInAReport) {
+  const struct {
+    std::string setting;
+    std::optional<int> style;
+  } cases[] = {
+      {"0 q", 0},
+      {"1 q", 1},
+      {"4 q", 4},
+      {"6 q", 6},
+      {"7 q", std::nullopt},
+      {"", std::nullopt},
+      {"q", std::nullopt},
+      {" q", std::nullopt},
+      {"12 q", std::nullopt},
+      {"0;1m", std::nullopt},
+      {"2q", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(cursor_style_in(c.setting), c.style) << c.setting;
 }
 
 TEST(KeyDecoder, ALongSequenceIsOneKeyAndTheStateStaysBounded) {

@@ -70,24 +70,24 @@ void push_close() {
 }
 
 // The colour at the middle of cell (row, col) of a picture of the screen.
-std::uint32_t cell_centre(const Picture& p, int row, int col) {
+std::uint32_t cell_centre(const PixelImage& p, int row, int col) {
   return p.at((col - 1) * cell_width + cell_width / 2, (row - 1) * cell_height + cell_height / 2);
 }
 
 // Every colour of cell (row, col) of a picture of the screen.
-std::set<std::uint32_t> cell_colours(const Picture& p, int row, int col) {
-  std::set<std::uint32_t> colours;
+std::set<std::uint32_t> cell_colors(const PixelImage& p, int row, int col) {
+  std::set<std::uint32_t> colors;
   for (int y = 0; y < cell_height; ++y) {
     for (int x = 0; x < cell_width; ++x) {
-      colours.insert(p.at((col - 1) * cell_width + x, (row - 1) * cell_height + y));
+      colors.insert(p.at((col - 1) * cell_width + x, (row - 1) * cell_height + y));
     }
   }
-  return colours;
+  return colors;
 }
 
 // The same place in the window's pixels, through the 4:3 fit.
-std::uint32_t window_cell_centre(const Picture& window, int row, int col) {
-  const Viewport fit = fit_picture(window.width, window.height);
+std::uint32_t window_cell_centre(const PixelImage& window, int row, int col) {
+  const PixelRect fit = fit_picture(window.width, window.height);
   const int px = (col - 1) * cell_width + cell_width / 2;
   const int py = (row - 1) * cell_height + cell_height / 2;
   const double x = (px + 0.5) * fit.width / picture_width;
@@ -115,7 +115,7 @@ struct Step {
   std::function<void()> act;
 };
 
-TEST_F(WindowConsoleTest, AWholeRunFromTheTitleToTheHandOverDrawsTheMenuInItsColours) {
+TEST_F(WindowConsoleTest, AWholeRunFromTheTitleToTheHandOverDrawsTheMenuInItsColors) {
   std::vector<Step> steps;
   std::size_t next = 0;
   std::string handed_over;
@@ -123,7 +123,7 @@ TEST_F(WindowConsoleTest, AWholeRunFromTheTitleToTheHandOverDrawsTheMenuInItsCol
   options.mute = true;
   options.start_program = [&](const std::string& name) { handed_over = name; };
   WindowConsole* console = nullptr;
-  std::vector<std::uint32_t> menu_colours;
+  std::vector<std::uint32_t> menu_colors;
   std::vector<std::set<std::uint32_t>> menu_cells;
   options.on_empty_poll = [&] {
     if (next < steps.size() && steps[next].when(console->screen())) steps[next++].act();
@@ -142,11 +142,11 @@ TEST_F(WindowConsoleTest, AWholeRunFromTheTitleToTheHandOverDrawsTheMenuInItsCol
          return s.row_text(19).substr(14, 11) == "SELECT ONE:" && s.cursor_visible();
        },
        [&] {
-         const Picture& p = con.picture();
-         const Picture w = con.window_pixels();
-         menu_cells = {cell_colours(p, 16, 13), cell_colours(p, 5, 12), cell_colours(p, 12, 17)};
-         menu_colours = {cell_centre(p, 8, 12), window_cell_centre(w, 8, 12),
-                         window_cell_centre(w, 19, 27), cell_centre(p, 19, 27), w.at(0, 0)};
+         const PixelImage& p = con.picture();
+         const PixelImage w = con.window_pixels();
+         menu_cells = {cell_colors(p, 16, 13), cell_colors(p, 5, 12), cell_colors(p, 12, 17)};
+         menu_colors = {cell_centre(p, 8, 12), window_cell_centre(w, 8, 12),
+                        window_cell_centre(w, 19, 27), cell_centre(p, 19, 27), w.at(0, 0)};
          type(SDLK_q, "q");
        }});
   steps.push_back({[](const TextScreen& s) {
@@ -165,7 +165,7 @@ TEST_F(WindowConsoleTest, AWholeRunFromTheTitleToTheHandOverDrawsTheMenuInItsCol
   EXPECT_EQ(handed_over, "RETURN");
   // The key boxes are white on red, the title light green and the items
   // light cyan on black; the lit cursor is a block in 10 on 0.
-  EXPECT_EQ(menu_colours, (std::vector<std::uint32_t>{red, red, light_green, light_green, black}));
+  EXPECT_EQ(menu_colors, (std::vector<std::uint32_t>{red, red, light_green, light_green, black}));
   EXPECT_EQ(menu_cells, (std::vector<std::set<std::uint32_t>>{
                             {red, white}, {black, light_green}, {black, light_cyan}}));
 }

@@ -6,9 +6,13 @@
 // While it is started, file descriptor 2 is a log file, so that an audio
 // library reporting what it tried and failed writes there, from any thread
 // and at any time; the user's own stderr waits aside and comes back when it
-// is stopped. The log is emptied when a run first starts it, so it holds
-// what the last game's libraries said. Nothing here ever stops the game: a
-// log that cannot be made is /dev/null.
+// is stopped. Each run has a log of its own, so that two games at once keep
+// their own words, and the folder keeps only the last few runs' logs.
+//
+// The log is only ever a regular file of the user's own, in a folder of the
+// user's own that nobody else may write to: a symlink, a FIFO, a device or a
+// folder found at its place is left untouched, and the output then goes
+// nowhere. Nothing here ever stops the game.
 class StderrLog {
  public:
   explicit StderrLog(std::string path);
@@ -17,12 +21,14 @@ class StderrLog {
   StderrLog(const StderrLog&) = delete;
   StderrLog& operator=(const StderrLog&) = delete;
 
-  // Points stderr at the log, creating it (and its folders) or emptying it
-  // the first time.
+  // Points stderr at the log, creating it (and its folders) the first time,
+  // empty, and letting go of the oldest logs beyond the last few.
   void start();
   // Points stderr back at the user's own.
   void stop();
   bool started() const { return started_; }
+  // Whether the output lands in the log file, not nowhere.
+  bool kept() const { return kept_; }
   // The user's stderr while started, -1 otherwise: for a crash handler,
   // which gives it back with dup2 alone.
   int user_stderr() const { return started_ ? saved_fd_ : -1; }
@@ -33,9 +39,13 @@ class StderrLog {
   int log_fd_ = -1;
   int saved_fd_ = -1;
   bool started_ = false;
+  bool kept_ = false;
 };
 
-// Where the game keeps what its libraries print: stderr.log in the game's
-// folder under $XDG_STATE_HOME, or under ~/.local/state without it; "" (no
-// log) when neither is known.
+// How many runs' logs the folder keeps, this run's among them.
+constexpr int kept_stderr_logs = 5;
+
+// Where this run keeps what its libraries print: stderr-PID.log in the
+// game's folder under $XDG_STATE_HOME, or under ~/.local/state without it;
+// "" (no log) when neither is known.
 std::string default_stderr_log_path();

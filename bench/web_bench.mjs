@@ -1,0 +1,244 @@
+// Figures of the browser edition in headless Chromium, against its budgets:
+// the site's size, navigation to the first frame (a first visit, and one
+// served by the service worker's cache), a key to the changed canvas, the
+// page's memory, and the page's CPU at rest at every waiting screen and
+// during the title's animation, from the browser's own metrics. Writes the
+// table into bench/RESULTS.md (its "Web edition" section).
+//
+// usage: node bench/web_bench.mjs SITE_DIR   (make web-bench)
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import zlib from 'node:zlib';
+import { fileURLToPath } from 'node:url';
+
+import {
+  Server, capture, is_attract, is_board, is_menu_waiting, is_score, launch_browser, lit,
+  open_page, sleep, to_menu, type, wait_for, BLUE, GREEN, BROWN,
+} from '../tests/web/page_driver.mjs';
+
+const site = process.argv[2];
+if (!site || !fs.existsSync(path.join(site, 'index.html'))) {
+  console.error('usage: node bench/web_bench.mjs SITE_DIR (a built site: make web)');
+  process.exit(2);
+}
+const results_file = path.join(path.dirname(fileURLToPath(import.meta.url)), 'RESULTS.md');
+const rest_seconds = 5;
+const first_frame_runs = 5;
+const key_samples = 12;
+
+const median = (values) => {
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted[Math.floor(sorted.length / 2)];
+};
+const fmt = (n, digits = 1) => n.toFixed(digits);
+
+// The page's own clocks: when each canvas update and each key happened.
+async function instrument(page) {
+  await page.evaluateOnNewDocument(() => {
+    window.vt_bench = { paints: [], keys: [] };
+    const put = CanvasRenderingContext2D.prototype.putImageData;
+    CanvasRenderingContext2D.prototype.putImageData = function (...args) {
+      window.vt_bench.paints.push(performance.now());
+      return put.apply(this, args);
+    };
+    window.addEventListener('keydown', (event) => window.vt_bench.keys.push(event.timeStamp),
+      true);
+  });
+}
+
+function site_size() {
+  let bytes = 0;
+  let gzipped = 0;
+  for (const name of fs.readdirSync(site)) {
+    const data = fs.readFileSync(path.join(site, name));
+    bytes += data.length;
+    gzipped += zlib.gzipSync(data, { level: 9 }).length;
+  }
+  return { bytes, gzipped };
+}
+
+// Milliseconds from the start of the navigation to the first canvas update.
+async function first_frame(page, url) {
+  await page.goto(url);
+  await wait_for(page, 'the first frame', () => true);
+  for (;;) {
+    const paints = await page.evaluate(() => window.vt_bench.paints.length);
+    if (paints > 0) break;
+    await sleep(5);
+  }
+  return page.evaluate(() => window.vt_bench.paints[0]);
+}
+
+// The main thread's busy time over a span of the page at rest, as a share
+// of one core.
+async function cpu_share(client, seconds) {
+  const busy = async () => {
+    const { metrics } = await client.send('Performance.getMetrics');
+    const get = (name) => metrics.find((m) => m.name === name).value;
+    return { task: get('TaskDuration'), at: get('Timestamp') };
+  };
+  const start = await busy();
+  await sleep(seconds * 1000);
+  const end = await busy();
+  return (100 * (end.task - start.task)) / (end.at - start.at);
+}
+
+// Milliseconds from each key to the canvas update that follows it.
+async function key_to_canvas(page, keys) {
+  const delays = [];
+  for (const key of keys) {
+    const before = await page.evaluate(() => window.vt_bench.keys.length);
+    await type(page, key);
+    await sleep(350);
+    const delay = await page.evaluate((index) => {
+      const at = window.vt_bench.keys[index];
+      const paint = window.vt_bench.paints.find((p) => p >= at);
+      return paint === undefined ? null : paint - at;
+    }, before);
+    if (delay !== null) delays.push(delay);
+  }
+  return delays;
+}
+
+async function main() {
+  const server = await Server.start(site);
+  const browser = await launch_browser();
+  const rows = [];
+  try {
+    const size = site_size();
+    rows.push(['the whole site', `${fmt(size.bytes / 1024)} KB, ${fmt(size.gzipped / 1024)} KB gzipped`,
+      '< 250 KB, < 100 KB gzipped', size.bytes < 250 * 1024 && size.gzipped < 100 * 1024]);
+
+    // Navigation to the first frame: a fresh profile each time without the
+    // cache, then the same page again once its worker keeps the site.
+    const cold = [];
+    for (let i = 0; i < first_frame_runs; ++i) {
+      const context = await browser.createBrowserContext();
+      const page = await context.newPage();
+      await page.setViewport({ width: 1100, height: 850 });
+      await instrument(page);
+      cold.push(await first_frame(page, server.url));
+      await context.close();
+    }
+    const page = await open_page(browser);
+    await instrument(page);
+    await page.goto(server.url);
+    await page.evaluate(() => navigator.serviceWorker.ready);
+    const warm = [];
+    for (let i = 0; i < first_frame_runs; ++i) {
+      warm.push(await first_frame(page, server.url));
+      if (i === 0) {
+        const controlled = await page.evaluate(() => navigator.serviceWorker.controller !== null);
+        if (!controlled) throw new Error('the service worker does not serve the page');
+      }
+    }
+    rows.push(['navigation to the first frame, first visit', `${fmt(median(cold))} ms (median of ${first_frame_runs})`,
+      '< 150 ms', median(cold) < 150]);
+    rows.push(['navigation to the first frame, from the cache', `${fmt(median(warm))} ms (median of ${first_frame_runs})`,
+      '< 150 ms', median(warm) < 150]);
+
+    const client = await page.createCDPSession();
+    await client.send('Performance.enable');
+    await wait_for(page, 'the title', () => true);
+    const title = await cpu_share(client, 1.5);
+    rows.push(['the title held (its pause)', `${fmt(title, 2)} % CPU`, '< 1 %', title < 1]);
+    await wait_for(page, 'the attract screen', is_attract);
+    const attract = await cpu_share(client, rest_seconds);
+    rows.push(["the title's animation", `${fmt(attract, 2)} % CPU`, '< 10 %', attract < 10]);
+
+    const resting = async (name, ready) => {
+      await wait_for(page, name, ready);
+      await sleep(1500);  // the rests have grown to their longest
+      const share = await cpu_share(client, rest_seconds);
+      rows.push([`${name} at rest`, `${fmt(share, 2)} % CPU`, '< 1 %', share < 1]);
+    };
+    await type(page, 'Space');
+    await resting('the main menu', is_menu_waiting);
+    await type(page, 'KeyA');
+    await resting('the skill screen', (s) => s.is(1, 3, BLUE) && !is_menu_waiting(s));
+    await type(page, 'Enter');
+    await wait_for(page, 'the menu', is_menu_waiting);
+    await type(page, 'KeyS');
+    await resting('the score table', is_score);
+    await type(page, 'Space');
+    await wait_for(page, 'the menu', is_menu_waiting);
+    await type(page, 'KeyI');
+    await resting('the instructions', (s) => s.is(1, 3, GREEN) && s.is(22, 6, GREEN, 0));
+    await type(page, 'Escape');
+    await wait_for(page, 'the menu', is_menu_waiting);
+    await type(page, 'KeyP');
+    await resting('guess entry', (s) => is_board(s, 1) && lit(s, 8, 13));
+
+    // Six letters over the three slots: each key changes its slot's letter.
+    const delays = await key_to_canvas(page, Array.from({ length: key_samples }, (_, i) =>
+      `Key${'ABCDEF'[i % 6]}`));
+    const worst = Math.max(...delays);
+    rows.push(['a key to the changed canvas (a letter typed)',
+      `${fmt(median(delays))} ms median, ${fmt(worst)} ms worst of ${delays.length}`,
+      '< 16.7 ms', worst < 16.7]);
+
+    await type(page, 'Escape');
+    await resting('the end-of-game wait', (s) => s.is(18, 9, 0));
+    await type(page, 'Space');
+    await wait_for(page, 'the menu', is_menu_waiting);
+    await type(page, 'KeyQ');
+    await wait_for(page, 'the final score', (s) => s.is(3, 13, BROWN));
+    await type(page, 'Space');
+    await resting('the ended page', (s) => s.is(1, 1, BLUE) && s.is(12, 20, BLUE));
+
+    const heap = await page.evaluate(() => ({ wasm: HEAPU8.buffer.byteLength }));
+    const { metrics } = await client.send('Performance.getMetrics');
+    const js = metrics.find((m) => m.name === 'JSHeapTotalSize').value;
+    const memory = (js + heap.wasm) / (1024 * 1024);
+    rows.push(["the page's memory (JS heap and wasm memory)",
+      `${fmt(memory)} MB (JS ${fmt(js / 1048576)} MB, wasm ${fmt(heap.wasm / 1048576)} MB)`,
+      '< 16 MB', memory < 16]);
+    await capture(page);
+  } finally {
+    await browser.close();
+    await server.stop();
+  }
+  return rows;
+}
+
+function table(rows) {
+  const cells = [['scenario', 'figure', 'goal', ''],
+    ...rows.map(([what, figure, goal, met]) => [what, figure, goal, met ? 'met' : 'MISSED'])];
+  const widths = cells[0].map((_, i) => Math.max(...cells.map((row) => row[i].length)));
+  const line = (row) => `| ${row.map((c, i) => c.padEnd(widths[i])).join(' | ')} |`;
+  return [line(cells[0]), `|${widths.map((w) => '-'.repeat(w + 2)).join('|')}|`,
+    ...cells.slice(1).map(line)].join('\n');
+}
+
+const rows = await main();
+const today = new Date().toISOString().slice(0, 10);
+const chromium = (await (async () => {
+  const browser = await launch_browser();
+  const version = await browser.version();
+  await browser.close();
+  return version;
+})());
+const section = `## Web edition
+
+Command: \`make web-bench\` (bench/web_bench.mjs), ${chromium} headless, ${os.cpus().length} cores, on ${today}
+
+${table(rows)}
+
+The first frame is timed by the page's own clock from the start of the
+navigation to the first canvas update; a first visit runs in a fresh profile,
+the cached one after the service worker keeps the site. CPU is the main
+thread's busy time (Performance.getMetrics, TaskDuration) over ${rest_seconds} s at
+each screen, once its rest has grown to its longest; a key's time runs from
+the keydown event's time stamp to the canvas update that shows its letter.
+`;
+console.log(section);
+let results = fs.readFileSync(results_file, 'utf8');
+const start = results.indexOf('## Web edition');
+if (start >= 0) {
+  const next = results.indexOf('\n## ', start + 1);
+  results = results.slice(0, start) + section + (next >= 0 ? results.slice(next) : '');
+} else {
+  results = `${results.trimEnd()}\n\n${section}`;
+}
+fs.writeFileSync(results_file, results);

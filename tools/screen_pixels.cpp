@@ -1,0 +1,44 @@
+// The window edition's picture of a screen of the game, unscaled, for tests
+// that compare another edition's pixels with it: runs the whole program on
+// the scripted console, presses the keys of a script while it waits, and
+// when the script is spent and the game waits for more, writes the 360 x 400
+// picture twice, with the cursor lit (PREFIX.lit.ppm) and dark
+// (PREFIX.dark.ppm), since a blinking cursor may be seen either way.
+//
+// usage: screen_pixels PREFIX [KEYS]
+// KEYS is a key script as parse_key_script reads it, e.g. "xA1<Enter>S".
+#include <iostream>
+#include <string>
+
+#include "app/main_flow.hpp"
+#include "tools/picture_console.hpp"
+#include "tools/screen_png.hpp"
+
+int main(int argc, char** argv) {
+  if (argc < 2 || argc > 3) {
+    std::cerr << "usage: screen_pixels PREFIX [KEYS]\n";
+    return 2;
+  }
+  KeyScript script;
+  std::string error;
+  if (!parse_key_script(argc == 3 ? argv[2] : "", script, error)) {
+    std::cerr << "screen_pixels: " << error << '\n';
+    return 2;
+  }
+  PictureConsole con(std::move(script));
+  con.set_idle_limit(1000);
+  try {
+    RunState state;
+    run_program(con, state);
+  } catch (const ScriptSpent&) {
+    // The game waits for a key the script does not have: the picture.
+  }
+  const std::string prefix = argv[1];
+  for (const bool lit : {true, false}) {
+    if (!write_screen_ppm(con.screen(), lit, prefix + (lit ? ".lit.ppm" : ".dark.ppm"), error)) {
+      std::cerr << "screen_pixels: " << error << '\n';
+      return 1;
+    }
+  }
+  return 0;
+}

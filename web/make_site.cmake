@@ -1,0 +1,67 @@
+# Puts the site together (cmake -P): the page, the program, the manifest and
+# its icons drawn from the game's icon, the licences, and the service worker
+# with a cache named after this build's files. Beside it, the single-file
+# page, its program inside it, for opening straight from the disk.
+#
+# Defined by the caller: SOURCE PAGE PROGRAM SINGLE SITE SINGLE_SITE
+# RSVG_CONVERT FONT_COPYRIGHT VERSION.
+file(REMOVE_RECURSE ${SITE} ${SINGLE_SITE})
+file(MAKE_DIRECTORY ${SITE} ${SINGLE_SITE})
+
+file(COPY ${PROGRAM}/vexilar-tirven.js ${PROGRAM}/vexilar-tirven.wasm ${PAGE}/index.html
+          ${PAGE}/manifest.webmanifest DESTINATION ${SITE})
+foreach(size 192 512)
+  execute_process(COMMAND ${RSVG_CONVERT} -w ${size} -h ${size} -o ${SITE}/icon-${size}.png
+                          ${SOURCE}/share/vexilar-tirven.svg
+                  RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR "rsvg-convert could not draw the ${size} px icon")
+  endif()
+endforeach()
+
+if(NOT EXISTS ${FONT_COPYRIGHT})
+  message(FATAL_ERROR "The font's copyright file ${FONT_COPYRIGHT} is missing (install fonts-pc)")
+endif()
+file(READ ${SOURCE}/LICENSE game_licence)
+file(READ ${FONT_COPYRIGHT} font_copyright)
+file(WRITE ${SITE}/LICENSES.txt
+     "VEXILAR TIRVEN ${VERSION}, the browser edition\n\n"
+     "The game\n========\n\n${game_licence}\n\n"
+     "The font\n========\n\n"
+     "The characters on the screen are the glyphs of the font Px IBM VGA9,\n"
+     "rendered to 9 x 16 bitmaps when the game was built. Its copyright file,\n"
+     "as Debian's package fonts-pc ships it:\n\n${font_copyright}")
+
+# The cache's name changes with any file of the site.
+set(site_files index.html vexilar-tirven.js vexilar-tirven.wasm manifest.webmanifest
+               icon-192.png icon-512.png LICENSES.txt)
+set(digests "")
+foreach(name ${site_files})
+  file(SHA256 ${SITE}/${name} digest)
+  string(APPEND digests ${digest})
+endforeach()
+string(SHA256 build_digest "${digests}")
+string(SUBSTRING ${build_digest} 0 16 build_id)
+set(file_list "'./'")
+foreach(name ${site_files})
+  string(APPEND file_list ", './${name}'")
+endforeach()
+file(READ ${PAGE}/service-worker.js worker)
+string(REPLACE "@CACHE_NAME@" "vexilar-tirven-${build_id}" worker "${worker}")
+string(REPLACE "@SITE_FILES@" "${file_list}" worker "${worker}")
+file(WRITE ${SITE}/service-worker.js "${worker}")
+
+# The single file: the script inline, marked as the one that needs no
+# server, and nothing that a page from the disk cannot load (the manifest,
+# the icon).
+file(READ ${PAGE}/index.html page)
+file(READ ${SINGLE}/vexilar-tirven-single.js program)
+string(FIND "${program}" "</script" inner_end)
+if(NOT inner_end EQUAL -1)
+  message(FATAL_ERROR "The program's script holds </script and cannot be put inline")
+endif()
+string(REGEX REPLACE "<link rel=\"(manifest|icon)\"[^>]*>\n" "" page "${page}")
+string(REPLACE "<script src=\"vexilar-tirven.js\"></script>"
+               "<script>\nvar Module = { single_file: true };\n${program}</script>" page "${page}")
+file(WRITE ${SINGLE_SITE}/vexilar-tirven.html "${page}")
+file(COPY ${SITE}/LICENSES.txt DESTINATION ${SINGLE_SITE})

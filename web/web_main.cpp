@@ -1,0 +1,71 @@
+// The browser edition's program: the game, run after run, in the page. Its
+// exports are pure, so that the page may call them at any moment, while the
+// game waits too.
+#include <emscripten/emscripten.h>
+
+#include <cstring>
+
+#include "app/main_flow.hpp"
+#include "picture/renderer.hpp"
+#include "web/key_table.hpp"
+#include "web/web_console.hpp"
+
+namespace {
+
+// The modifier bits the page sends with a key event.
+constexpr int shift_bit = 1;
+constexpr int ctrl_bit = 2;
+constexpr int alt_bit = 4;
+constexpr int alt_graph_bit = 8;
+constexpr int meta_bit = 16;
+// The bits of the answer above the key's length.
+constexpr int taken_bit = 4;
+constexpr int full_screen_bit = 8;
+
+}  // namespace
+
+extern "C" {
+
+// A keydown event through the key table: the key's bytes go to out (two at
+// most), and the answer is their number with taken_bit when the page takes
+// the event from the browser and full_screen_bit for Alt+Enter.
+EMSCRIPTEN_KEEPALIVE int vt_key_of_event(const char* name, const char* code, unsigned character,
+                                         int modifiers, char* out) {
+  KeyEvent event;
+  event.character = character;
+  event.name = name;
+  event.code = code;
+  event.shift = (modifiers & shift_bit) != 0;
+  event.ctrl = (modifiers & ctrl_bit) != 0;
+  event.alt = (modifiers & alt_bit) != 0;
+  event.alt_graph = (modifiers & alt_graph_bit) != 0;
+  event.meta = (modifiers & meta_bit) != 0;
+  const PageKey key = key_of_event(event);
+  int answer = 0;
+  if (key.kind == PageKey::Kind::key && key.key.size() <= 2) {
+    std::memcpy(out, key.key.data(), key.key.size());
+    answer = static_cast<int>(key.key.size());
+  }
+  if (key.taken) answer |= taken_bit;
+  if (key.kind == PageKey::Kind::full_screen) answer |= full_screen_bit;
+  return answer;
+}
+
+// Where the picture goes on a page area of width x height device pixels:
+// x, y, width and height into out.
+EMSCRIPTEN_KEEPALIVE void vt_fit_picture(int width, int height, int* out) {
+  const PixelRect view = fit_picture(width, height);
+  out[0] = view.x;
+  out[1] = view.y;
+  out[2] = view.width;
+  out[3] = view.height;
+}
+
+}  // extern "C"
+
+int main() {
+  WebConsole con;
+  // A page has no program to hand over to: after the hand-over a key
+  // starts the next run at the title.
+  for (;;) run_program(con);
+}
