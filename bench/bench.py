@@ -29,12 +29,20 @@ NOTES = """\
 A typed letter costs more than its cell because the terminal shows every state
 the PC screen passes through: guess entry hides the cursor while it handles the
 key, and the click is heard with the letter on the screen and the cursor
-hidden; the cursor then comes back on the next slot. Of the bytes, 6 hide the
-cursor, 21 set the two 256-colour entries, 1 is the letter, 12 are the
-attribute reset that the terminal library sends at the end of every update,
-11 show the cursor again and 3 move it one cell right. Leaving out the hidden
-cursor during the click would save 17 bytes, at the price of a block cursor
-standing over the letter just typed while it clicks.
+hidden; the cursor then comes back on the next slot. Of the 21 bytes, 6 hide
+the cursor, 1 is the letter, 11 show the cursor again (tmux's cnorm) and 3 move
+it one cell right. The colours are left out: the console writes each frame
+itself and the terminal keeps the colours of the last cell written, which
+here are the slot's. The block shape is not sent again either, since tmux's
+cnorm leaves the shape alone (xterm's turns the blink off, and there the
+shape follows every cnorm). Before, the same letter cost 58 bytes: 6 to hide,
+10 + 10 for the colours, 1 for the letter, 12 for the terminal library's
+attribute reset at the end of every update, 11 to show, 3 to move and 5 for
+the block shape sent again at every show (the old figure of 53 left the 5 out).
+
+The speaker's module and the audio library load when the first sound is
+due, not at start-up: the first click above pays for that (and for
+opening the device, which every sound after 2 s of silence does too).
 
 The idle figures are CPU time of the game's process over the idle span
 (/proc/PID/schedstat). A poll without a key rests 20 ms on the input while the
@@ -455,9 +463,14 @@ def ratio(figure, best):
     return "as few" if figure <= best else f"{figure:.1f} more"
 
 
-def peers_table(exe, starts, silence, seconds):
-    """The game beside the curses peers, all measured in this run."""
+def peers_table(exe, starts, silence, seconds, before=None, before_name=""):
+    """The game beside the curses peers, all measured in this run, and an
+    earlier build of the game beside it when given."""
     programs = [("vexilar-tirven (terminal)", exe, (), to_menu)]
+    games = [exe]
+    if before:
+        programs.append((f"the game before ({before_name})", before, (), to_menu))
+        games.append(before)
     for name, path, waiting, _ in PEERS:
         if not os.access(path, os.X_OK):
             raise RuntimeError(f"{path} is missing: tools/setup bench installs the peers")
@@ -467,10 +480,12 @@ def peers_table(exe, starts, silence, seconds):
         for name, path, args, _ in programs:
             times[name].append(first_byte_ms(path, args))
     figures = {}
-    for (name, path, args, reach), keys in zip(programs, [()] + [p[3] for p in PEERS]):
+    for (name, path, args, reach), keys in zip(programs,
+                                               [()] * len(games) + [p[3] for p in PEERS]):
         figures[name] = resting_figures(path, args, reach, keys, silence, seconds)
         figures[name]["start"] = median(times[name])
-    figures[programs[0][0]]["key"] = game_letters(exe)
+    for (name, *_), path in zip(programs, games):
+        figures[name]["key"] = game_letters(path)
 
     header = ["program", "start-up to the first byte", "peak memory at its first waiting screen",
               "shared libraries", "wake-ups a second at rest", "bytes per key"]
@@ -480,7 +495,7 @@ def peers_table(exe, starts, silence, seconds):
         rows.append([name, f"{f['start']:.1f} ms", f"{f['peak'] / 1024:.1f} MB",
                      str(f["libraries"]), f"{f['wakes']:.1f}", str(f["key"])])
     game = figures[programs[0][0]]
-    peers = [figures[name] for name, *_ in programs[1:]]
+    peers = [figures[name] for name, *_ in programs[len(games):]]
 
     def best(key):
         return min(p[key] for p in peers)
@@ -559,7 +574,15 @@ def run(exe, idle_seconds):
         "0 B, 0 CPU", "0 B, < 1 %", n == 0 and cpu / idle_seconds < 0.01)
     n, first, last = key_change(g, b"A")
     add("one letter typed in guess entry", f"{n} B, {first:.1f} ms to first byte",
-        "move 3 + colours 21 + glyph 1 = 25 B", "< 40 B, < 5 ms", n < 40 and first < 5)
+        "hide 6 + glyph 1 + show 11 + move 3 = 21 B (colours 20 more when they change)",
+        "<= 40 B, < 5 ms", n <= 40 and first < 5)
+    # The first letter's click is the run's first sound: the speaker's module
+    # and the audio library load for it. Its end (the cursor back) beside a
+    # later click's shows what that costs.
+    _, _, later = key_change(g, b"B")
+    add("the first sound of a run (a letter's click), key to the cursor back",
+        f"{last:.0f} ms, a later click {later:.0f} ms", "the click's 55 ms",
+        "within 20 ms of a later click", last - later < 20)
 
     # The end-of-game wait: give up, then idle.
     g.send(b"\x1b")
@@ -623,7 +646,9 @@ def machine():
 
 
 def peers_section(exe, args):
-    header, rows, goals = peers_table(exe, args.starts, args.silence, args.wake)
+    header, rows, goals = peers_table(exe, args.starts, args.silence, args.wake,
+                                      args.before and os.path.abspath(args.before),
+                                      args.before_name)
     text = markdown(header, rows) + "\n\n"
     text += "\n".join(f"- {goal}: {'met' if ok else 'MISSED'}" for goal, ok in goals) + "\n\n"
     text += PEERS_NOTES.format(rows=ROWS, cols=COLS, starts=args.starts, seconds=args.wake,

@@ -36,6 +36,9 @@ using namespace std::chrono_literals;
 constexpr int reads_per_take = 256;
 // Keys typed at the size request are read and dropped, this many at a time.
 constexpr int reads_per_size_check = 64;
+// Unchanged cells up to this many between two changed ones on a row are
+// written again rather than moved over: a move costs three bytes or more.
+constexpr int cells_rewritten_over = 2;
 // Two bells closer than this sound as one.
 constexpr auto bell_gap = 150ms;
 constexpr int escape_wait_ms = 25;
@@ -368,6 +371,7 @@ void TerminalConsole::show_size_request() {
   doupdate();
   clear_due_ = false;
   at_row_ = -1;
+  colors_known_ = false;
 }
 
 void TerminalConsole::wait_while_too_small() {
@@ -437,7 +441,19 @@ bool TerminalConsole::ready_to_draw(bool may_wait) {
 void TerminalConsole::draw_cell(int row, int col, const Cell& cell) {
   // With 24 lines the last row, which the game never writes on, is left out.
   if (row > LINES) return;
-  move_to(top_ + row - 1, left_ + col - 1);
+  const int y = top_ + row - 1;
+  const int x = left_ + col - 1;
+  // A cell or two left alone just before this one: writing them again in
+  // the colours the terminal has is shorter than moving over them.
+  if (y == at_row_ && x > at_col_ && x - at_col_ <= cells_rewritten_over) {
+    for (int c = col - (x - at_col_); c < col; ++c) {
+      const Cell& between = screen_.cell(row, c);
+      if (!colors_known_ || between.fg != last_fg_ || between.bg != last_bg_) break;
+      add_glyph(between.ch);
+      ++at_col_;
+    }
+  }
+  move_to(y, x);
   // The terminal library sends only what differs from the colours the
   // terminal already has, which it keeps from frame to frame.
   int pair = color_pair(cell.fg, cell.bg);
@@ -447,15 +463,22 @@ void TerminalConsole::draw_cell(int row, int col, const Cell& cell) {
   const attr_t in_pair = pair < 256 ? static_cast<attr_t>(COLOR_PAIR(pair)) : 0;
   vid_puts(attributes(cell.fg, cell.bg) | in_pair, 0, &pair, to_frame);
   frame_sink = nullptr;
-  if (use_ascii_[cell.ch]) {
-    frame_.push_back(cp437_to_ascii(cell.ch));
-  } else {
-    append_utf8(frame_, cp437_to_unicode(cell.ch));
-  }
+  colors_known_ = true;
+  last_fg_ = cell.fg;
+  last_bg_ = cell.bg;
+  add_glyph(cell.ch);
   // At the terminal's last column the cursor waits to wrap: its place is
   // not known until it is moved.
   at_col_ = at_col_ + 1 < COLS ? at_col_ + 1 : -1;
   if (at_col_ < 0) at_row_ = -1;
+}
+
+void TerminalConsole::add_glyph(std::uint8_t ch) {
+  if (use_ascii_[ch]) {
+    frame_.push_back(cp437_to_ascii(ch));
+  } else {
+    append_utf8(frame_, cp437_to_unicode(ch));
+  }
 }
 
 void TerminalConsole::move_to(int row, int col) {
@@ -499,6 +522,7 @@ void TerminalConsole::show_drawn(const CursorSpot& cursor, bool changed) {
     doupdate();
     clear_due_ = false;
     at_row_ = -1;
+    colors_known_ = false;
   }
   place_cursor(cursor);
   write_all(STDOUT_FILENO, frame_);

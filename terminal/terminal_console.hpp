@@ -2,6 +2,7 @@
 
 #include <array>
 #include <chrono>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -71,6 +72,8 @@ class TerminalConsole final : public ConsoleCore {
   void place_cursor(const CursorSpot& cursor);
   // Adds the shortest move of the terminal's cursor to row and col (from 0).
   void move_to(int row, int col);
+  // Adds a character of the screen as the terminal shows it.
+  void add_glyph(std::uint8_t ch);
   bool too_small() const;
   // The request to enlarge the terminal, centred in what there is.
   void show_size_request();
@@ -128,6 +131,10 @@ class TerminalConsole final : public ConsoleCore {
   std::string frame_;
   int at_row_ = -1;
   int at_col_ = -1;
+  // The PC colours of the last cell written, which the terminal still has.
+  bool colors_known_ = false;
+  int last_fg_ = 0;
+  int last_bg_ = 0;
   // The cleared screen is still to be sent, before the next frame's cells.
   bool clear_due_ = false;
   Clock::time_point last_bell_{};
