@@ -394,6 +394,16 @@ moves, some of them refused, whose cost depends on the board drawn; bastet:
 the arrows moving through its menu). The game runs with SDL's dummy audio
 driver, an audio device that plays nothing. The last row is the game's figure
 over the best of the peers.
+
+The game itself links ncursesw and libc alone (the C++ runtime is linked in,
+since the shared one sets up locales and streams at every start, more than a
+megabyte the game never uses). The window (SDL2, FreeType, fontconfig) and
+the SDL speaker are modules, vexilar-tirven-window.so and
+vexilar-tirven-speaker.so, opened when the window is chosen or the first
+sound is due; the build before mapped all 60 libraries at start. Once a sound
+has played the speaker's libraries are mapped too: the peak memory after a
+whole session is in the table below. `--version` alone (hyperfine -N
+--warmup 20 --runs 200, a busy machine): 4.0 +- 2.3 ms, before 15.2 +- 6.9 ms.
 """
 
 

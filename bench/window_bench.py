@@ -312,6 +312,17 @@ window before it could take the key), start-up to the title 97 ms median.
 The old bench's 268 ms and 72 ms were mostly the start-up of xwininfo,
 xdotool and xwd.
 
+The window console is a module (vexilar-tirven-window.so) that the program
+opens when the window is chosen; the build before the split, which linked it
+in (0fa9ebc, the same bench and probe), started in a median of 61 ms to the
+first frame and 82 ms to the title.
+
+With a blinking cursor the window cannot rest below 8 wake-ups a second:
+every blink redraws the cell, and SDL's X11 framebuffer update waits for the
+server to take it (XSync) before it returns, two wake-ups a change, 4 changes
+a second. The wait is inside SDL_UpdateWindowSurfaceRects, and SDL has no
+call that leaves it out.
+
 Where start-up goes (a program timing each step alone, on this machine):
 fontconfig finding the font 4-6 ms, FreeType drawing the 256 glyphs 3-4 ms,
 SDL_Init of the video 35-70 ms (the X connection and its extensions, the
@@ -332,7 +343,7 @@ def main():
     section = (
         "## Window edition\n\n"
         "Command: `python3 bench/window_bench.py %s` (bench/window_probe.cpp: Xlib, XTest "
-        "and XDamage), Xvfb 1280x1024x24, window 1067 x 800, on %s\n\n%s\n\n%s" % (
+        "and XDamage), Xvfb 1280x1024x24, window 1080 x 800, on %s\n\n%s\n\n%s" % (
             os.path.relpath(args.game), time.strftime("%Y-%m-%d"), table(figures), NOTES))
     print(section)
     text = open(args.out).read() if os.path.exists(args.out) else ""

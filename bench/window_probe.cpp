@@ -66,7 +66,9 @@ struct Fit {
   int x, y, w, h;
 };
 
-// The largest 4:3 rectangle in width x height, centred, as the game draws it.
+// Where the game draws its 360 x 400 picture in width x height, centred:
+// the largest 4:3 rectangle, or a whole multiple of the picture as large and
+// within 1.25 % of 4:3 (1080 x 800), as picture/renderer.cpp's fit_picture.
 Fit fit(int width, int height) {
   Fit f{};
   if (3LL * width >= 4LL * height) {
@@ -75,6 +77,17 @@ Fit fit(int width, int height) {
   } else {
     f.w = width;
     f.h = std::min(height, static_cast<int>((6LL * width + 4) / 8));
+  }
+  for (int down = 1; down * 400 <= height; ++down) {
+    for (int across = width / 360; across >= 1; --across) {
+      const long long w = 360LL * across;
+      const long long h = 400LL * down;
+      if (80 * std::llabs(3 * w - 4 * h) <= 4 * h && w * h >= 1LL * f.w * f.h) {
+        f.w = static_cast<int>(w);
+        f.h = static_cast<int>(h);
+        break;
+      }
+    }
   }
   f.x = (width - f.w) / 2;
   f.y = (height - f.h) / 2;
