@@ -66,9 +66,9 @@ struct Fit {
   int x, y, w, h;
 };
 
-// Where the game draws its 360 x 400 picture in width x height, centred:
-// the largest 4:3 rectangle, or a whole multiple of the picture as large and
-// within 1.25 % of 4:3 (1080 x 800), as picture/renderer.cpp's fit_picture.
+// Where the game draws its picture in width x height, centred: the largest
+// 4:3 rectangle, or a whole multiple of the picture within 1.25 % of 4:3
+// (1080 x 800) where one fits that is no smaller.
 Fit fit(int width, int height) {
   Fit f{};
   if (3LL * width >= 4LL * height) {
@@ -78,10 +78,10 @@ Fit fit(int width, int height) {
     f.w = width;
     f.h = std::min(height, static_cast<int>((6LL * width + 4) / 8));
   }
-  for (int down = 1; down * 400 <= height; ++down) {
-    for (int across = width / 360; across >= 1; --across) {
-      const long long w = 360LL * across;
-      const long long h = 400LL * down;
+  for (int down = 1; down * picture_h <= height; ++down) {
+    for (int across = width / picture_w; across >= 1; --across) {
+      const long long w = 1LL * across * picture_w;
+      const long long h = 1LL * down * picture_h;
       if (80 * std::llabs(3 * w - 4 * h) <= 4 * h && w * h >= 1LL * f.w * f.h) {
         f.w = static_cast<int>(w);
         f.h = static_cast<int>(h);

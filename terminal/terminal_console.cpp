@@ -22,6 +22,7 @@
 #include "console/program_name.hpp"
 #include "console/stop_signals.hpp"
 #include "console/utf8.hpp"
+#include "terminal/direct_color.hpp"
 #include "terminal/message_text.hpp"
 
 #define NCURSES_WIDECHAR 1
@@ -46,6 +47,10 @@ constexpr int scroll_saves_at_least = 40;
 // Two bells closer than this sound as one.
 constexpr auto bell_gap = 150ms;
 constexpr int escape_wait_ms = 25;
+// DECRQSS for the cursor style, and how long the answer is waited for at
+// start: a terminal that answers does so at once.
+constexpr const char* cursor_style_question = "\x1bP$q q\x1b\\";
+constexpr int cursor_style_wait_ms = 40;
 constexpr int beep_ms = static_cast<int>(beep_seconds * 1000);
 constexpr int needed_columns = 40;
 constexpr int needed_rows = 24;
@@ -54,6 +59,8 @@ constexpr int needed_rows = 24;
 constexpr int colors_256 = 256;
 constexpr int colors_16 = 16;
 constexpr int colors_8 = 8;
+// A direct-colour terminal: a colour is its 24 bits of red, green and blue.
+constexpr int colors_direct = 0x1000000;
 
 // The PC palette in the fixed part of the 256-colour table, so that brown is
 // brown whatever the user's theme.
@@ -112,6 +119,12 @@ bool is_capability(const char* value) {
   return value != nullptr && value != reinterpret_cast<char*>(-1);
 }
 
+// A terminfo string as the database has it, "" where there is none.
+std::string capability_raw(const char* name) {
+  const char* value = tigetstr(name);
+  return is_capability(value) ? value : "";
+}
+
 // A terminfo string as bytes, with its padding ("$<5>") left out.
 std::string capability(const char* name) {
   const char* value = tigetstr(name);
@@ -156,6 +169,7 @@ std::unique_ptr<TerminalConsole> TerminalConsole::open(bool mute, std::string& r
   con->choose_colors();
   con->choose_glyphs();
   con->find_cursor_shapes();
+  con->ask_cursor_style();
   con->arm_crash_restore();
   con->redraw_all();
   return con;
@@ -179,7 +193,15 @@ bool TerminalConsole::take_terminal(std::string& reason) {
   crash_restore.fd = STDOUT_FILENO;
   crash_restore.have_modes = tcgetattr(STDOUT_FILENO, &crash_restore.modes) == 0;
 
-  SCREEN* terminal = newterm(nullptr, stdout, stdin);
+  // A terminal that says it takes direct colour gets the entry of its
+  // family that uses it, where the database has one.
+  SCREEN* terminal = nullptr;
+  const char* colorterm = std::getenv("COLORTERM");
+  for (const std::string& direct : direct_color_terms(term, colorterm ? colorterm : "")) {
+    terminal = newterm(direct.c_str(), stdout, stdin);
+    if (terminal != nullptr) break;
+  }
+  if (terminal == nullptr) terminal = newterm(nullptr, stdout, stdin);
   if (terminal == nullptr) {
     reason =
         "unknown terminal type \"" + message_text(term) + "\"; set TERM to your terminal's type";
@@ -241,12 +263,18 @@ void TerminalConsole::set_input_modes() {
 
 void TerminalConsole::choose_colors() {
   if (!has_colors()) return;
+  // On a direct-colour terminal every colour is sent as red, green and
+  // blue, black included, never as one of the theme's table colours.
+  const bool rgb =
+      tigetnum("colors") >= colors_direct &&
+      use_color_strings(always_rgb(capability_raw("setaf")), always_rgb(capability_raw("setab")));
   start_color();
   use_default_colors();  // the margins keep the terminal's own colours
-  color_tier_ = COLORS >= colors_256  ? colors_256
-                : COLORS >= colors_16 ? colors_16
-                : COLORS >= colors_8  ? colors_8
-                                      : 0;
+  color_tier_ = rgb && COLORS >= colors_direct ? colors_direct
+                : COLORS >= colors_256         ? colors_256
+                : COLORS >= colors_16          ? colors_16
+                : COLORS >= colors_8           ? colors_8
+                                               : 0;
 }
 
 void TerminalConsole::choose_glyphs() {
@@ -279,12 +307,44 @@ void TerminalConsole::find_cursor_shapes() {
   move_right_ = capability("cuf1");
   scroll_region_ = capability("csr");
   scroll_forward_ = capability("ind");
-  has_column_move_ = is_capability(tigetstr("hpa"));
+  move_to_column_ = capability("hpa");
+  move_to_cell_ = capability("cup");
+}
+
+void TerminalConsole::ask_cursor_style() {
+  // DECSCUSR 0 is the user's own shape on some terminals but a blinking
+  // block on others (xterm): the terminal is asked what it shows now, and
+  // given exactly that back at the end. Only a terminal with shapes is asked.
+  if (!is_capability(tigetstr("Ss"))) return;
+  write_all(STDOUT_FILENO, cursor_style_question);
+  const auto start = Clock::now();
+  for (int left = cursor_style_wait_ms; left > 0; left = cursor_style_wait_ms - elapsed_ms(start)) {
+    if (!wait_for_input(left)) continue;
+    // Keys typed this early are kept; the answer is never one of them.
+    for (int n = 0; n < reads_per_take; ++n) {
+      wint_t value = 0;
+      const int result = wget_wch(stdscr, &value);
+      if (result == ERR) break;
+      if (result == KEY_CODE_YES && value != KEY_RESIZE) {
+        decoder_.feed_key_code(static_cast<int>(value));
+      } else if (result != KEY_CODE_YES) {
+        decoder_.feed_char(static_cast<char32_t>(value));
+      }
+    }
+    while (decoder_.has_key()) queue_key(decoder_.take_key());
+    const std::optional<std::string> report = decoder_.take_setting_report();
+    if (!report) continue;
+    // A terminal that does not know the question says so: DECSCUSR 0 stays.
+    const std::optional<int> style = cursor_style_in(*report);
+    const char* own = style ? tiparm(tigetstr("Ss"), *style) : nullptr;
+    if (own != nullptr) normal_cursor_ = own;
+    return;
+  }
 }
 
 void TerminalConsole::arm_crash_restore() {
   const std::string cnorm = capability("cnorm");
-  const std::string restore = capability("sgr0") + cnorm +
+  const std::string restore = capability("sgr0") + capability("op") + capability("clear") + cnorm +
                               (normal_cursor_ != cnorm ? normal_cursor_ : "") + capability("rmkx") +
                               capability("rmcup");
   crash_restore.length = std::min(restore.size(), sizeof crash_restore.bytes);
@@ -313,6 +373,7 @@ void TerminalConsole::restore_terminal() {
   // The frames moved the cursor behind the terminal library's back: it
   // learns where it is before it leaves.
   mvcur(-1, -1, LINES - 1, 0);
+  clear_what_was_drawn();
   endwin();
   if (block_cursor_sent_) write_all(STDOUT_FILENO, normal_cursor_);
   if (stop_signals_) stop_signals_->release();
@@ -325,6 +386,20 @@ void TerminalConsole::restore_terminal() {
                  sound_trouble_.c_str());
     sound_trouble_.clear();
   }
+}
+
+void TerminalConsole::clear_what_was_drawn() {
+  // A terminal without an alternate screen (the Linux console, a VT100,
+  // GNU screen with altscreen off) would keep the game's block under the
+  // prompt: the screen is cleared in the terminal's own colours first. With
+  // an alternate screen this clears only that one, which goes anyway.
+  wattr_set(stdscr, A_NORMAL, 0, nullptr);
+  wbkgdset(stdscr, ' ');
+  werase(stdscr);
+  clearok(stdscr, TRUE);
+  leaveok(stdscr, FALSE);
+  wmove(stdscr, 0, 0);
+  wrefresh(stdscr);
 }
 
 void TerminalConsole::check_signals() {
@@ -403,7 +478,10 @@ int TerminalConsole::color_pair(int fg, int bg) {
   if (pair != 0 || color_tier_ == 0) return pair;
   int term_fg = 0;
   int term_bg = 0;
-  if (color_tier_ == colors_256) {
+  if (color_tier_ == colors_direct) {
+    term_fg = static_cast<int>(pc_rgb(fg));
+    term_bg = static_cast<int>(pc_rgb(bg));
+  } else if (color_tier_ == colors_256) {
     term_fg = palette_256[static_cast<std::size_t>(fg)];
     term_bg = palette_256[static_cast<std::size_t>(bg)];
   } else if (color_tier_ == colors_16) {
@@ -414,7 +492,7 @@ int TerminalConsole::color_pair(int fg, int bg) {
     term_fg = ansi_color(fg) & 7;
     term_bg = ansi_color(bg) & 7;
   }
-  const int key = term_fg * 256 + term_bg;
+  const std::int64_t key = std::int64_t{term_fg} * colors_direct + term_bg;
   const auto found = terminal_pairs_.find(key);
   if (found != terminal_pairs_.end()) return pair = found->second;
   if (next_pair_ >= COLOR_PAIRS) return 0;
@@ -515,7 +593,7 @@ void TerminalConsole::scroll_if_shorter() {
   const char* region = tiparm(scroll_region_.c_str(), top_, top_ + rows - 1);
   if (region == nullptr) return;
   frame_ += region;
-  const char* bottom = tiparm(tigetstr("cup"), top_ + rows - 1, 0);
+  const char* bottom = tiparm(move_to_cell_.c_str(), top_ + rows - 1, 0);
   if (bottom != nullptr) frame_ += bottom;
   frame_ += scroll_forward_;
   const char* whole = tiparm(scroll_region_.c_str(), 0, LINES - 1);
@@ -543,8 +621,9 @@ void TerminalConsole::move_to(int row, int col) {
   if (row == at_row_ && col == at_col_ + 1 && !move_right_.empty()) {
     frame_ += move_right_;
   } else {
-    const char* move = row == at_row_ && has_column_move_ ? tiparm(tigetstr("hpa"), col)
-                                                          : tiparm(tigetstr("cup"), row, col);
+    const char* move = row == at_row_ && !move_to_column_.empty()
+                           ? tiparm(move_to_column_.c_str(), col)
+                           : tiparm(move_to_cell_.c_str(), row, col);
     if (move != nullptr) frame_ += move;
   }
   at_row_ = row;

@@ -55,6 +55,9 @@ class TerminalConsole final : public ConsoleCore {
   void choose_glyphs();
   // The block cursor the game shows, and the user's own shape for the end.
   void find_cursor_shapes();
+  // Asks the terminal which cursor style it shows (DECRQSS), so that exactly
+  // that one is given back; waits a few tens of milliseconds at most.
+  void ask_cursor_style();
   // What a crash writes to give the terminal back, and the handlers that do it.
   void arm_crash_restore();
 
@@ -95,6 +98,8 @@ class TerminalConsole final : public ConsoleCore {
   // The terminal went away: give back what can be, and end.
   [[noreturn]] void terminal_gone();
   void restore_terminal();
+  // Clears the screen in the terminal's own colours, before it is given back.
+  void clear_what_was_drawn();
   // The colour pair of the terminal's for the PC colours fg on bg.
   int color_pair(int fg, int bg);
   // Bold or reverse, where the terminal's colours need them.
@@ -114,7 +119,7 @@ class TerminalConsole final : public ConsoleCore {
 
   bool active_ = false;
   int input_fd_ = 0;
-  int color_tier_ = 0;  // 256, 16, 8 or 0 colours
+  int color_tier_ = 0;  // direct (0x1000000), 256, 16, 8 or 0 colours
   std::array<std::array<int, 16>, 16> pairs_{};
   int next_pair_ = 1;
   std::array<bool, 256> use_ascii_{};
@@ -130,8 +135,10 @@ class TerminalConsole final : public ConsoleCore {
   std::string show_cursor_;  // cnorm
   // Whether cnorm sets the usual shape, so that the block follows it each time.
   bool show_resets_shape_ = false;
-  std::string move_right_;        // cuf1
-  bool has_column_move_ = false;  // hpa
+  std::string move_right_;  // cuf1
+  // The moves, their padding left out: the frame goes out as bytes.
+  std::string move_to_column_;  // hpa
+  std::string move_to_cell_;    // cup
   // The frame being built, written in one piece, and where the terminal's
   // cursor stands after it (row and column from 0; -1: not known).
   std::string frame_;
@@ -149,6 +156,6 @@ class TerminalConsole final : public ConsoleCore {
   // The cleared screen is still to be sent, before the next frame's cells.
   bool clear_due_ = false;
   Clock::time_point last_bell_{};
-  bool input_left_ = false;            // the last read stopped at its bound
-  std::map<int, int> terminal_pairs_;  // terminal fg * 256 + bg -> pair
+  bool input_left_ = false;                     // the last read stopped at its bound
+  std::map<std::int64_t, int> terminal_pairs_;  // terminal fg * 2^24 + bg -> pair
 };

@@ -114,8 +114,9 @@ KeyPress key_of_press(std::int32_t sym, std::uint16_t mod) {
   const bool alt = (mod & KMOD_LALT) != 0 && !alt_gr;
   const bool ctrl = (mod & KMOD_CTRL) != 0 && !alt_gr;
 
+  // Only the left Alt with Enter switches: AltGr and Enter is Enter.
   if (sym == SDLK_F11) return {KeyPress::Kind::full_screen, {}, false};
-  if ((sym == SDLK_RETURN || sym == SDLK_KP_ENTER) && (mod & KMOD_ALT) != 0) {
+  if ((sym == SDLK_RETURN || sym == SDLK_KP_ENTER) && alt) {
     return {KeyPress::Kind::full_screen, {}, false};
   }
 
@@ -174,7 +175,8 @@ KeyTranslator::Result KeyTranslator::feed(const SDL_Event& event) {
     const KeyPress press = key_of_press(event.key.keysym.sym, event.key.keysym.mod);
     swallow_text_ = press.swallow_text;
     if (press.kind == KeyPress::Kind::key) result.keys.push_back(press.key);
-    result.full_screen = press.kind == KeyPress::Kind::full_screen;
+    // A held F11 switches once, not at every repeat of the key.
+    result.full_screen = press.kind == KeyPress::Kind::full_screen && event.key.repeat == 0;
   } else if (event.type == SDL_TEXTINPUT) {
     if (swallow_text_) {
       swallow_text_ = false;

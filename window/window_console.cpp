@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "console/stop_signals.hpp"
+#include "window/wayland_presenter.hpp"
 #include "window/window_icon.hpp"
+#include "window/x11_desktop.hpp"
 
 namespace {
 
@@ -104,6 +106,11 @@ int milliseconds_between(std::chrono::steady_clock::time_point from,
 
 }  // namespace
 
+void show_failure_box(const std::string& message) {
+  if (isatty(STDERR_FILENO) != 0) return;
+  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "VEXILAR TIRVEN", message.c_str(), nullptr);
+}
+
 std::unique_ptr<WindowConsole> WindowConsole::open(WindowOptions options, std::string& reason) {
   std::unique_ptr<WindowConsole> con(new WindowConsole(std::move(options)));
   if (!con->open_window(reason)) return nullptr;
@@ -143,20 +150,26 @@ bool WindowConsole::open_window(std::string& reason) {
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   if (!start_video(reason)) return false;
   const SDL_Point size = window_size();
-  // The window manager places the window, so that a second game does not
-  // open exactly over the first.
-  window_ = SDL_CreateWindow("VEXILAR TIRVEN", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
-                             size.x, size.y, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  // Made hidden, so that its smallest size, its icon and its placement are
+  // the window manager's to know before it shows it.
+  window_ =
+      SDL_CreateWindow("VEXILAR TIRVEN", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, size.x,
+                       size.y, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
   if (window_ == nullptr) {
     reason = "cannot open a window: " + sdl_reason("the display refused it");
     return false;
   }
   SDL_SetWindowMinimumSize(window_, minimum_width, minimum_height);
   set_icon(window_);
-  if (SDL_GetWindowSurface(window_) == nullptr) {
-    reason = "cannot draw in the window: " + sdl_reason("the video driver gives it no pixels");
-    return false;
-  }
+  // The window manager places the window, so that a second game does not
+  // open exactly over the first.
+  x11_let_manager_place(window_);
+  SDL_ShowWindow(window_);
+  const bool drawing = open_drawing(reason);
+  // Read by now; the program a hand-over starts must not inherit them.
+  for (const std::string& name : set_for_sdl_) unsetenv(name.c_str());
+  set_for_sdl_.clear();
+  if (!drawing) return false;
   dirty_.fill({1, screen_columns});
 
   // The mouse means nothing to the game; its events would only wake it.
@@ -179,7 +192,26 @@ bool WindowConsole::open_window(std::string& reason) {
   return true;
 }
 
+void WindowConsole::set_for_sdl(const std::string& name, const std::string& value) {
+  // No other thread runs yet; the player's own setting stands.
+  if (std::getenv(name.c_str()) != nullptr) return;
+  setenv(name.c_str(), value.c_str(), 0);
+  set_for_sdl_.push_back(name);
+}
+
 bool WindowConsole::start_video(std::string& reason) {
+  // Where the window is drawn through OpenGL (Wayland) and the processor
+  // rasterises it (Mesa's llvmpipe), it does so in the calling thread: a
+  // pool of a rasteriser thread a core would only wake to copy one texture.
+  // Mesa reads this once, as the display's driver loads.
+  set_for_sdl("LP_NUM_THREADS", "0");
+  // On X, a TrueColor visual: the one SDL would take first on a 16-bit
+  // server is DirectColor, and its colour map bends the palette.
+  if (named_in_environment("DISPLAY") && !named_in_environment("SDL_VIDEO_X11_VISUALID")) {
+    const std::string visual = x11_true_color_visual();
+    // SDL reads this from the environment only.
+    if (!visual.empty()) set_for_sdl("SDL_VIDEO_X11_VISUALID", visual);
+  }
   // Only the video: a joystick or sensor subsystem makes SDL poll all the time.
   if (named_in_environment("SDL_VIDEODRIVER")) {
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
@@ -228,10 +260,44 @@ bool WindowConsole::start_video(std::string& reason) {
   return true;
 }
 
+bool WindowConsole::open_drawing(std::string& reason) {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const bool wayland = driver != nullptr && std::string(driver) == "wayland";
+  // Where the window has a framebuffer of its own (X), the picture is
+  // scaled straight into it.
+  if (!wayland && SDL_GetWindowSurface(window_) != nullptr) return true;
+  // Wayland gives SDL2 no framebuffer: the picture is scaled into one of the
+  // game's own, and its changed rectangles go to the compositor in shared
+  // memory.
+  if (wayland) {
+    std::string why;
+    presenter_ = WaylandPresenter::open(window_, why);
+    if (presenter_) return true;
+  }
+  // Else the changed rectangles go up into a texture, and SDL's renderer
+  // shows it only when something changed.
+  SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+  renderer_ = SDL_CreateRenderer(window_, -1, 0);
+  if (renderer_ == nullptr) {
+    reason = "cannot draw in the window: " +
+             sdl_reason(wayland ? "no renderer works on this Wayland display"
+                                : "the video driver gives it no pixels");
+    return false;
+  }
+  return true;
+}
+
 void WindowConsole::close_window() {
   stop_signal_watch();
   speaker_.reset();
   library_log_.stop();
+  presenter_.reset();
+  if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+  texture_ = nullptr;
+  if (frame_ != nullptr) SDL_FreeSurface(frame_);
+  frame_ = nullptr;
+  if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+  renderer_ = nullptr;
   if (window_ != nullptr) SDL_DestroyWindow(window_);
   surface_ = nullptr;
   window_ = nullptr;
@@ -343,6 +409,14 @@ bool WindowConsole::shown() const {
 
 void WindowConsole::show_picture() {
   if (!shown()) return;
+  if (presenter_) {
+    show_presented();
+    return;
+  }
+  if (renderer_ != nullptr) {
+    show_rendered();
+    return;
+  }
   // SDL makes a new surface when the window's size changed; its pixels are
   // then undefined, and everything is scaled afresh.
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
@@ -365,6 +439,73 @@ void WindowConsole::show_picture() {
     SDL_UpdateWindowSurface(window_);
   } else if (!rects.empty()) {
     SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size()));
+  }
+  redraw_ = false;
+}
+
+bool WindowConsole::fresh_frame(int width, int height) {
+  if (frame_ != nullptr && width == surface_width_ && height == surface_height_) return false;
+  if (frame_ != nullptr) SDL_FreeSurface(frame_);
+  frame_ = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
+  surface_width_ = frame_ != nullptr ? width : 0;
+  surface_height_ = frame_ != nullptr ? height : 0;
+  if (frame_ == nullptr) return true;
+  scaler_ = PictureScaler(picture_width, picture_height, fit_picture(width, height));
+  SDL_FillRect(frame_, nullptr, SDL_MapRGB(frame_->format, 0, 0, 0));
+  dirty_.fill({1, screen_columns});
+  return true;
+}
+
+void WindowConsole::show_presented() {
+  int width = 0;
+  int height = 0;
+  SDL_GetWindowSizeInPixels(window_, &width, &height);
+  if (width <= 0 || height <= 0) return;
+  const bool fresh = fresh_frame(width, height);
+  if (frame_ == nullptr) return;
+  std::vector<SDL_Rect> rects;
+  scale_changes(frame_, rects);
+  any_dirty_ = false;
+  if (fresh || redraw_ || !rects.empty()) {
+    std::vector<WaylandPresenter::Rect> changed;
+    changed.reserve(rects.size());
+    for (const SDL_Rect& r : rects) changed.push_back({r.x, r.y, r.w, r.h});
+    presenter_->present(static_cast<const std::uint32_t*>(frame_->pixels), width, height,
+                        frame_->pitch / 4, fresh || redraw_, changed);
+  }
+  redraw_ = false;
+}
+
+void WindowConsole::show_rendered() {
+  int width = 0;
+  int height = 0;
+  if (SDL_GetRendererOutputSize(renderer_, &width, &height) != 0 || width <= 0 || height <= 0) {
+    return;
+  }
+  const bool fresh = fresh_frame(width, height) || texture_ == nullptr;
+  if (fresh) {
+    if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                 width, height);
+  }
+  if (texture_ == nullptr || frame_ == nullptr) return;
+  std::vector<SDL_Rect> rects;
+  scale_changes(frame_, rects);
+  any_dirty_ = false;
+  if (fresh) {
+    SDL_UpdateTexture(texture_, nullptr, frame_->pixels, frame_->pitch);
+  } else {
+    for (const SDL_Rect& rect : rects) {
+      const auto* corner = static_cast<const std::uint8_t*>(frame_->pixels) +
+                           std::ptrdiff_t{rect.y} * frame_->pitch + std::ptrdiff_t{rect.x} * 4;
+      SDL_UpdateTexture(texture_, &rect, corner, frame_->pitch);
+    }
+  }
+  // The whole texture each time: what a renderer shows after a present is
+  // not kept.
+  if (fresh || redraw_ || !rects.empty()) {
+    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+    SDL_RenderPresent(renderer_);
   }
   redraw_ = false;
 }
@@ -422,6 +563,10 @@ void WindowConsole::handle(const SDL_Event& event) {
           redraw_ = true;
           break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
+          // SDL makes the window's framebuffer anew, even at a size it had
+          // before (out of full screen, back to maximised), maybe where the
+          // old one was: it is drawn whole.
+          surface_ = nullptr;
           redraw_ = true;
           break;
         default:
@@ -432,16 +577,30 @@ void WindowConsole::handle(const SDL_Event& event) {
     case SDL_TEXTINPUT: {
       KeyTranslator::Result result = translator_.feed(event);
       for (Key& key : result.keys) queue_key(std::move(key));
-      if (result.full_screen) {
-        const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
-        SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-        redraw_ = true;
-      }
+      if (result.full_screen) toggle_full_screen();
       break;
     }
     default:
       break;
   }
+}
+
+void WindowConsole::toggle_full_screen() {
+  // The window's state as it is now: the window manager may have made it
+  // full screen, or taken it out, without a key of ours.
+  const Uint32 flags = SDL_GetWindowFlags(window_);
+  if ((flags & SDL_WINDOW_FULLSCREEN) != 0) {
+    SDL_SetWindowFullscreen(window_, 0);
+    if (maximised_before_full_screen_) SDL_MaximizeWindow(window_);
+  } else if (x11_is_full_screen(window_)) {
+    // Full screen by the window manager's doing, which SDL does not see:
+    // the window manager brings back the window as it was.
+    x11_leave_full_screen(window_);
+  } else {
+    maximised_before_full_screen_ = (flags & SDL_WINDOW_MAXIMIZED) != 0;
+    SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+  }
+  redraw_ = true;
 }
 
 void WindowConsole::pump(Clock::time_point deadline, const std::function<bool()>& finished) {
@@ -524,7 +683,8 @@ void WindowConsole::play_tone(int hz, double seconds) { sound(hz, seconds); }
 
 PixelImage WindowConsole::window_pixels() {
   PixelImage out;
-  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  SDL_Surface* surface =
+      renderer_ != nullptr || presenter_ ? frame_ : SDL_GetWindowSurface(window_);
   if (surface == nullptr) return out;
   out.width = surface->w;
   out.height = surface->h;

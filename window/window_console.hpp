@@ -24,6 +24,15 @@
 struct SDL_Window;
 struct SDL_Surface;
 struct SDL_Rect;
+struct SDL_Renderer;
+struct SDL_Texture;
+class WaylandPresenter;
+
+// Shows why the window did not open in a message box too, where there is
+// no terminal to read it on (the game started from a desktop's menu), and
+// waits for the player to close it; nothing where stderr is a terminal, or
+// no display can show the box.
+void show_failure_box(const std::string& message);
 
 // The Console in a window, through SDL2's video: the 40 x 25 screen as the
 // PC's 360 x 400 picture, shown at 4:3 with every pixel sharp and black bars
@@ -58,6 +67,13 @@ class WindowConsole final : public ConsoleCore {
   // Wayland; false (with reason: what was tried and why it failed) when
   // there is none.
   bool start_video(std::string& reason);
+  // Sets an environment variable that SDL or a library under it reads as
+  // the video starts, where the player has not set it, to be unset once it
+  // has been read.
+  void set_for_sdl(const std::string& name, const std::string& value);
+  // Finds how the window is drawn: into its own framebuffer (X), else
+  // through a renderer (Wayland); false (with reason) when neither works.
+  bool open_drawing(std::string& reason);
 
   bool ready_to_draw(bool may_wait) override;
   void draw_cell(int row, int col, const Cell& cell) override;
@@ -79,6 +95,15 @@ class WindowConsole final : public ConsoleCore {
   // Sends the changed cells to the window, scaled to fit (the whole window
   // when it was resized or uncovered); not while it is hidden.
   void show_picture();
+  // Makes the game's own framebuffer width x height pixels where it is not,
+  // black, with the scaling for it; true when it was made afresh.
+  bool fresh_frame(int width, int height);
+  // The same on Wayland: the changed rectangles of the game's own
+  // framebuffer go to the compositor in shared memory.
+  void show_presented();
+  // The same through the renderer: the changed rectangles of the game's
+  // own framebuffer go up into the texture, which is shown when any did.
+  void show_rendered();
   // Scales the picture's changed cells into the window's pixels and adds
   // the rectangles they cover to rects.
   void scale_changes(SDL_Surface* surface, std::vector<SDL_Rect>& rects);
@@ -91,6 +116,9 @@ class WindowConsole final : public ConsoleCore {
   void pump(Clock::time_point deadline, const std::function<bool()>& finished);
   // One event: a key, the close button, the window shown, hidden or resized.
   void handle(const SDL_Event& event);
+  // F11 or Alt+Enter: full screen from a window, or back to the window as
+  // it was (maximised stays maximised), from the window's state as it is.
+  void toggle_full_screen();
   // A sound of hz hertz for seconds, or silence as long without a speaker;
   // the window stays alive meanwhile.
   void sound(double hz, double seconds);
@@ -109,6 +137,14 @@ class WindowConsole final : public ConsoleCore {
   SDL_Surface* surface_ = nullptr;
   int surface_width_ = 0;
   int surface_height_ = 0;
+  // Without a framebuffer of the window's own: the renderer, the game's
+  // framebuffer and the texture it goes up into.
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Surface* frame_ = nullptr;
+  SDL_Texture* texture_ = nullptr;
+  std::unique_ptr<WaylandPresenter> presenter_;
+  // The environment variables set for SDL, to be unset.
+  std::vector<std::string> set_for_sdl_;
   PictureScaler scaler_;
   // Where the window's pixels are not of the picture's own format, a
   // scaled row goes through here on its way.
@@ -131,5 +167,6 @@ class WindowConsole final : public ConsoleCore {
   std::array<std::pair<int, int>, screen_rows> dirty_{};
   bool any_dirty_ = true;
   bool visible_ = true;
+  bool maximised_before_full_screen_ = false;
   bool redraw_ = true;
 };

@@ -24,6 +24,8 @@ import window_e2e as w
 from window_e2e import Failure, check
 
 SCREEN_W, SCREEN_H = 1280, 1024
+# The pixels of weston's pointer that show when it is parked in the corner.
+POINTER_BOX = 4
 
 
 def wait_until(what, predicate, seconds=w.TIMEOUT):
@@ -102,6 +104,180 @@ def window_size(game):
     return image.width, image.height
 
 
+# --- a Wayland desktop: weston nested in Xvfb -------------------------------------
+
+class Crop:
+    """The part of a root window's pixels where the compositor shows its output."""
+
+    def __init__(self, image, x, y, width, height):
+        self.image, self.x, self.y = image, x, y
+        self.width, self.height = width, height
+        self.data = bytes(image.data)  # for comparing two captures
+
+    def at(self, x, y):
+        # weston draws its pointer over the output, from the pointer's tip
+        # down and right; the tests park it on the last pixel, in the corner
+        # cell that every screen read here leaves black.
+        if x >= self.width - POINTER_BOX and y >= self.height - POINTER_BOX:
+            return w.BLACK
+        return self.image.at(self.x + x, self.y + y)
+
+    def colors(self, step=1):
+        return {self.at(x, y) for y in range(0, self.height, step)
+                for x in range(0, self.width, step)}
+
+
+class Compositor:
+    """weston on an Xvfb of its own, through its x11 backend (the headless one
+    gives no input seat), with its kiosk shell: the one client's window fills
+    the output, 1080 x 800."""
+
+    def __init__(self):
+        self.xvfb = w.Display("%dx%dx24" % (SCREEN_W, SCREEN_H))
+        self.runtime = tempfile.mkdtemp(prefix="vt-wayland-e2e-")
+        os.chmod(self.runtime, 0o700)
+        self.socket = "wl-win-%d" % os.getpid()
+        env = dict(self.xvfb.env, XDG_RUNTIME_DIR=self.runtime)
+        self.log = open(os.path.join(self.runtime, "weston.log"), "w")
+        self.weston = subprocess.Popen(
+            ["weston", "--backend=x11-backend.so", "--shell=kiosk-shell.so",
+             "--socket=" + self.socket, "--width=1080", "--height=800", "--idle-time=0"],
+            env=env, stdout=self.log, stderr=subprocess.STDOUT)
+        self.window = wait_until("weston's window on the X server", self.find_output)
+        wait_until("weston's window shown", lambda: "IsViewable" in self.xvfb.run(
+            "xwininfo", "-id", self.window[0]).stdout)
+        self.park_pointer()
+        wait_until("weston's socket", lambda: os.path.exists(
+            os.path.join(self.runtime, self.socket)))
+        self.env = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
+        self.env.update(XDG_RUNTIME_DIR=self.runtime, WAYLAND_DISPLAY=self.socket,
+                        SDL_VIDEODRIVER="wayland")
+
+    def park_pointer(self):
+        """The pointer on the output's last pixel, where little of it shows;
+        moved there from inside, so that weston follows it."""
+        x, y, width, height = (int(v) for v in (self.window[3], self.window[4],
+                                                self.window[1], self.window[2]))
+        for px, py in ((x + width // 2, y + height // 2), (x + width - 1, y + height - 1)):
+            self.xvfb.run("xdotool", "mousemove", "--sync", str(px), str(py))
+
+    def find_output(self):
+        check(self.weston.poll() is None, "weston ended: %s" % self.log_text())
+        tree = self.xvfb.run("xwininfo", "-root", "-tree").stdout
+        m = re.search(r'(0x[0-9a-f]+) "Weston Compositor[^"]*":.*?(\d+)x(\d+)\+(-?\d+)\+(-?\d+)',
+                      tree)
+        return m.groups() if m else None
+
+    def log_text(self):
+        self.log.flush()
+        with open(self.log.name) as f:
+            return f.read()[-2000:]
+
+    def run(self, *args):
+        return self.xvfb.run(*args)
+
+    def capture(self):
+        """The compositor's output, read off the X server's root window."""
+        out = subprocess.run(["xwd", "-root", "-silent"], env=self.xvfb.env,
+                             capture_output=True, check=False)
+        check(out.returncode == 0, "xwd failed: %s" % out.stderr.decode(errors="replace"))
+        info = self.xvfb.run("xwininfo", "-id", self.window[0]).stdout
+        x = int(re.search(r"Absolute upper-left X:\s*(-?\d+)", info).group(1))
+        y = int(re.search(r"Absolute upper-left Y:\s*(-?\d+)", info).group(1))
+        return Crop(w.Image(out.stdout), x, y, int(self.window[1]), int(self.window[2]))
+
+    def close(self):
+        self.weston.terminate()
+        self.weston.wait()
+        self.log.close()
+        shutil.rmtree(self.runtime, ignore_errors=True)
+        self.xvfb.close()
+
+
+class WaylandGame(w.Game):
+    """The game as a client of the compositor, typed to through weston's
+    window on the X server."""
+
+    def __init__(self, compositor, game, env=None):
+        self.display = compositor
+        self.bin_dir = tempfile.mkdtemp(prefix="vt-wayland-e2e-")
+        self.marker = os.path.join(self.bin_dir, "returned")
+        with open(os.path.join(self.bin_dir, "RETURN"), "w") as f:
+            f.write("#!/bin/sh\necho RETURN > '%s'\n" % self.marker)
+        os.chmod(os.path.join(self.bin_dir, "RETURN"), 0o755)
+        env = dict(env if env is not None else compositor.env)
+        env["PATH"] = self.bin_dir + ":" + env.get("PATH", "/usr/bin:/bin")
+        env["SDL_AUDIODRIVER"] = "dummy"
+        env["XDG_STATE_HOME"] = self.bin_dir
+        self.proc = subprocess.Popen([game, "--window"], env=env, stdin=subprocess.DEVNULL,
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        self.window = compositor.window[0]
+        compositor.run("xdotool", "windowfocus", "--sync", self.window)
+
+    def capture(self):
+        return self.display.capture()
+
+    def key(self, *names):
+        self.display.run("xdotool", "key", "--delay", "30", *names)
+
+
+def group_wayland(compositor, game_path, shots):
+    """With no X for the game: the menu in its colours, a letter typed into
+    its slot, and Q through to the hand-over, status 0."""
+    game = WaylandGame(compositor, game_path)
+    try:
+        game.wait_for("the attract screen", w.is_attract)
+        # Once more now that the game's window is there: weston may have
+        # missed the first, on a busy machine.
+        compositor.park_pointer()
+        image = w.to_menu(game)
+        check((image.width, image.height) == (1080, 800), "output %dx%d" % (
+            image.width, image.height))
+        w.menu_checks(image)
+        check(not image.colors() - set(w.PALETTE), "blends at 1080 x 800")
+        if shots:
+            w.save_png(image, os.path.join(shots, "wayland_menu.png"))
+        game.key("p")
+        game.wait_for("the level 1 board waiting", lambda im: w.is_level1_board(im) and
+                      w.lit(im, 8, 13))
+        game.key("a")
+        typed = game.wait_for("the letter in its slot", lambda im: w.cell_colors(im, 8, 13) ==
+                              {w.BLACK, w.LIGHT_BLUE})
+        check(w.glyph_mask(typed, 8, 13, w.LIGHT_BLUE) == w.glyph_mask(typed, 4, 18, w.LIGHT_CYAN),
+              "the typed letter is not an A")
+        if shots:
+            w.save_png(typed, os.path.join(shots, "wayland_game.png"))
+        game.wait_for("the cursor on the next slot", lambda im: w.lit(im, 8, 15))
+        game.key("Escape")
+        game.wait_for("the end of the game", lambda im: w.cell_colors(im, 18, 9) == {w.BLACK})
+        w.settle_menu(game, w.back_to_menu(game))
+        w.press_until(game, "q", "the final score", lambda im: w.cell_colors(im, 1, 1) == {w.BLUE},
+                      lambda im: w.is_menu(im) and w.lit(im, 19, 27))
+        game.wait_for("the final score waiting", lambda im: w.cell_colors(im, 22, 13) ==
+                      {w.BROWN})
+        game.key("space")
+        status = game.wait_exit()
+        check(status == 0, "the game ended with %s" % status)
+        check(os.path.exists(game.marker), "RETURN was not started")
+    finally:
+        game.close()
+
+
+def group_both_displays(compositor, game_path, shots):
+    """With both an X display and a Wayland one named, and no driver chosen,
+    the window opens on X."""
+    env = dict(compositor.env, DISPLAY=compositor.xvfb.name, SDL_AUDIODRIVER="dummy")
+    env.pop("SDL_VIDEODRIVER", None)
+    game = WaylandGame(compositor, game_path, env=env)
+    try:
+        window = wait_until("the window on the X display", lambda: re.search(
+            r'(0x[0-9a-f]+) "VEXILAR TIRVEN": .*?1080x800', compositor.run(
+                "xwininfo", "-root", "-tree").stdout), seconds=3 * w.TIMEOUT)
+        print("opened on X as window %s" % window.group(1))
+    finally:
+        game.close()
+
+
 # --- the groups on a window manager ------------------------------------------
 
 def group_wm_close(game, shots):
@@ -165,6 +341,110 @@ def group_wm_minimum_size(game, shots):
     check(window_size(game)[0] >= 534, "the window went narrower than 534")
 
 
+def full_screen_shown(game):
+    return lambda im: (im.width, im.height) == (SCREEN_W, SCREEN_H) and w.is_menu(im)
+
+
+def group_wm_f11(game, shots):
+    """F11 follows the window's real state: full screen that the window
+    manager set is left at the first F11, and a maximised window comes back
+    maximised."""
+    w.to_menu(game)
+    wmctrl(game, "-b", "add,fullscreen")
+    wait_state(game, "full screen by the window manager", lambda s: "FULLSCREEN" in s)
+    capture_when(game, "the menu on the whole screen", full_screen_shown(game))
+    game.key("F11")
+    wait_state(game, "full screen left at the first F11", lambda s: "FULLSCREEN" not in s)
+    w.menu_checks(capture_when(game, "the window at 1080 x 800", lambda im: (
+        im.width, im.height) == (1080, 800) and w.is_menu(im)))
+
+    wmctrl(game, "-b", "add,maximized_vert,maximized_horz")
+    wait_state(game, "maximised", lambda s: {"MAXIMIZED_VERT", "MAXIMIZED_HORZ"} <= s)
+    maximised = wait_until("the maximised menu, its size settled", lambda: (
+        lambda a, b: a if (a.width, a.height) == (b.width, b.height) and a.width > 1080 and
+        w.is_menu(a) else None)(game.capture(), (time.sleep(0.2), game.capture())[1]))
+    game.key("F11")
+    wait_state(game, "full screen from maximised", lambda s: "FULLSCREEN" in s)
+    capture_when(game, "the menu on the whole screen", full_screen_shown(game))
+    game.key("F11")
+    wait_state(game, "maximised again", lambda s: "FULLSCREEN" not in s and
+               {"MAXIMIZED_VERT", "MAXIMIZED_HORZ"} <= s)
+    seen = []
+
+    def back_at_size(im):
+        seen.append((im.width, im.height))
+        return (im.width, im.height) == (maximised.width, maximised.height) and w.is_menu(im)
+    try:
+        capture_when(game, "the window at its maximised size", back_at_size)
+    except Failure:
+        raise Failure("maximised at %dx%d, back at %s" % (maximised.width, maximised.height,
+                                                        sorted(set(seen))))
+
+
+def group_wm_f11_held(game, shots):
+    """F11 held down switches once, and AltGr+Enter never: only the left Alt."""
+    w.to_menu(game)
+    changes = []
+    last = "FULLSCREEN" in net_wm_state(game)
+    check(not last, "full screen from the start")
+    game.display.run("xdotool", "keydown", "F11")
+    # Held for as long as the keyboard repeats it many times over (a repeat
+    # every 40 ms after 660 ms, on X's defaults), watching every change.
+    end = time.time() + 2.0
+    while time.time() < end:
+        now = "FULLSCREEN" in net_wm_state(game)
+        if now != last:
+            changes.append(now)
+            last = now
+        time.sleep(0.01)
+    game.display.run("xdotool", "keyup", "F11")
+    wait_state(game, "full screen after F11 held", lambda s: "FULLSCREEN" in s)
+    check(changes == [True], "F11 held switched full screen %d times" % len(changes))
+    capture_when(game, "the menu on the whole screen", full_screen_shown(game))
+    # The right Alt is AltGr: with Enter it is Enter, which the menu refuses
+    # with a beep; the left Alt with Enter leaves full screen.
+    game.key("Alt_R+Return")
+    game.key("Alt_L+Return")
+    wait_state(game, "full screen left by the left Alt and Enter",
+               lambda s: "FULLSCREEN" not in s)
+    time.sleep(0.5)  # a second switch, if AltGr made one, would come by now
+    check("FULLSCREEN" not in net_wm_state(game), "AltGr+Enter switched full screen")
+
+
+def position(display, window):
+    out = display.run("xwininfo", "-id", window).stdout
+    return tuple(int(re.search(r"Absolute upper-left %s:\s*(-?\d+)" % axis, out).group(1))
+                 for axis in "XY")
+
+
+def group_wm_two_windows(game, shots):
+    """A second game opens where the window manager places it, not exactly
+    over the first."""
+    w.to_menu(game)
+    first = position(game.display, game.window)
+    tree_before = game.display.run("xwininfo", "-root", "-tree").stdout
+    second = subprocess.Popen([game.proc.args[0], "--window", "--mute"], env=game.proc_env,
+                              stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL)
+    try:
+        def new_window():
+            tree = game.display.run("xwininfo", "-root", "-tree").stdout
+            for m in re.finditer(r'\s*(0x[0-9a-f]+) "VEXILAR TIRVEN": .*?(\d+)x(\d+)', tree):
+                if m.group(1) not in tree_before and int(m.group(2)) > 100:
+                    return m.group(1)
+            return None
+        window = wait_until("the second game's window", new_window)
+        wait_until("the second window shown", lambda: "IsViewable" in game.display.run(
+            "xwininfo", "-id", window).stdout)
+        placed = position(game.display, window)
+        print("first window at %s, second at %s" % (first, placed))
+        check(placed != first, "the second window opened exactly over the first, at %s" % (
+            placed,))
+    finally:
+        second.kill()
+        second.wait()
+
+
 def context_switches(pid):
     """How often the game's main thread has gone to sleep and woken up."""
     with open("/proc/%d/task/%d/status" % (pid, pid)) as f:
@@ -211,6 +491,103 @@ def group_wm_iconify(game, shots):
         w.save_png(after, os.path.join(shots, "desktop_restored.png"))
 
 
+def quantised(color):
+    """A palette colour as a 16-bit TrueColor pixel (5, 6 and 5 bits)."""
+    r, g, b = color >> 16, (color >> 8) & 0xFF, color & 0xFF
+    return (r >> 3) << 11 | (g >> 2) << 5 | b >> 3
+
+
+def raw_pixels16(game):
+    """The window's pixels as 16-bit words, from xwd, or None."""
+    import struct
+    out = subprocess.run(["xwd", "-id", game.window, "-silent"], env=game.display.env,
+                         capture_output=True, check=False)
+    if out.returncode != 0:
+        return None
+    data = out.stdout
+    fields = struct.unpack(">25I", data[:100])
+    header, width, height = fields[0], fields[4], fields[5]
+    byte_order, bits, stride, ncolors = fields[7], fields[11], fields[12], fields[19]
+    check(bits == 16, "xwd: %d bits a pixel, not 16" % bits)
+    pixels = data[header + 12 * ncolors:]
+    order = "little" if byte_order == 0 else "big"
+    return width, height, [[int.from_bytes(pixels[y * stride + 2 * x:y * stride + 2 * x + 2], order)
+                            for x in range(width)] for y in range(height)]
+
+
+def group_colors16(game_path, shots):
+    """On a 16-bit X server the window takes a TrueColor visual, and every
+    pixel is one of the 16 colours as exactly as 16 bits hold them."""
+    display = w.Display("%dx%dx16" % (SCREEN_W, SCREEN_H))
+    game = None
+    try:
+        game = w.Game(display, game_path, None)
+        info = display.run("xwininfo", "-id", game.window).stdout
+        check(re.search(r"Depth:\s*16", info), "the window is not 16 bits deep: %s" % info)
+        visual = re.search(r"Visual Class:\s*(\w+)", info)
+        check(visual and visual.group(1) == "TrueColor", "the window's visual is %s" % (
+            visual.group(1) if visual else "unknown"))
+        # The attract screen's prompt, 1 on 15 on row 23.
+        white, blue = quantised(w.WHITE), quantised(w.BLUE)
+        width, height, rows = wait_until("the attract screen's prompt", lambda: (
+            lambda got: got if got and got[0] == 1080 and
+            white in got[2][22 * 32 + 16] and blue in got[2][22 * 32 + 16] else None)(
+                raw_pixels16(game)))
+        allowed = {quantised(c) for c in w.PALETTE}
+        stray = {p for line in rows for p in line} - allowed
+        check(not stray, "pixels outside the 16-bit palette: %s" % sorted(map(hex, stray))[:8])
+        print("visual %s, %d colours in use" % (visual.group(1),
+                                               len({p for line in rows for p in line})))
+    finally:
+        if game is not None:
+            game.close()
+        display.close()
+
+
+def group_failure_box(game_path, shots):
+    """Started with no terminal (as from a desktop's menu), a window that
+    cannot open says why in a message box as well as on stderr, and the game
+    ends with status 1 once the box is closed."""
+    display = w.Display()
+    runtime = tempfile.mkdtemp(prefix="vt-desktop-e2e-")
+    os.chmod(runtime, 0o700)
+    proc = None
+    try:
+        # Wayland named, and none there: the box shows on the X display.
+        env = dict(display.env, SDL_VIDEODRIVER="wayland", WAYLAND_DISPLAY="wl-win-stale",
+                   XDG_RUNTIME_DIR=runtime)
+        proc = subprocess.Popen([game_path, "--window"], env=env, stdin=subprocess.DEVNULL,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+
+        def box():
+            check(proc.poll() is None, "the game ended with no box shown")
+            tree = display.run("xwininfo", "-root", "-tree").stdout
+            m = re.search(r'(0x[0-9a-f]+) "VEXILAR TIRVEN": .*?(\d+)x(\d+)', tree)
+            return m.group(1) if m and int(m.group(2)) > 50 else None
+        window = wait_until("the message box", box)
+        if shots:
+            out = subprocess.run(["xwd", "-id", window, "-silent"], env=display.env,
+                                 capture_output=True, check=False)
+            if out.returncode == 0:
+                w.save_png(w.Image(out.stdout), os.path.join(shots, "desktop_failure_box.png"))
+        display.run("xdotool", "windowfocus", "--sync", window)
+        display.run("xdotool", "key", "Return")
+        try:
+            _, err = proc.communicate(timeout=w.TIMEOUT)
+        except subprocess.TimeoutExpired:
+            raise Failure("the game did not end when its box was closed")
+        check(proc.returncode == 1, "status %d" % proc.returncode)
+        ours = [line for line in err.splitlines() if line.startswith("vexilar-tirven:")]
+        check(len(ours) == 1 and "cannot open a window" in ours[0], "stderr: %r" % err)
+        print(ours[0])
+    finally:
+        if proc is not None and proc.poll() is None:
+            proc.kill()
+            proc.wait()
+        shutil.rmtree(runtime, ignore_errors=True)
+        display.close()
+
+
 def group_unreachable(game_path, shots):
     """A display that nobody answers: one line that says what was tried, and
     status 1 at once, never a game running unseen."""
@@ -250,18 +627,42 @@ def group_unreachable(game_path, shots):
 
 WM_GROUPS = {"WmClose": group_wm_close, "WmMaximise": group_wm_maximise,
              "WmFullScreen": group_wm_full_screen, "WmMinimumSize": group_wm_minimum_size,
-             "WmIconify": group_wm_iconify}
-PLAIN_GROUPS = {"Unreachable": group_unreachable}
-TOOLS = {"wm": ("Xvfb", "openbox", "wmctrl", "xdotool", "xwd", "xwininfo", "xprop")}
+             "WmIconify": group_wm_iconify, "WmF11": group_wm_f11, "WmF11Held": group_wm_f11_held,
+             "WmTwoWindows": group_wm_two_windows}
+PLAIN_GROUPS = {"Unreachable": group_unreachable, "Colors16": group_colors16,
+                "FailureBox": group_failure_box}
+WAYLAND_GROUPS = {"Wayland": group_wayland, "BothDisplays": group_both_displays}
+TOOLS = {"wm": ("Xvfb", "openbox", "wmctrl", "xdotool", "xwd", "xwininfo", "xprop"),
+         "wayland": ("Xvfb", "weston", "xdotool", "xwd", "xwininfo")}
 
 
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--game", required=True)
     parser.add_argument("--shots", help="folder for PNG captures of the window")
-    parser.add_argument("group", choices=sorted(list(WM_GROUPS) + list(PLAIN_GROUPS)))
+    parser.add_argument("group", choices=sorted(list(WM_GROUPS) + list(PLAIN_GROUPS) +
+                                                list(WAYLAND_GROUPS)))
     args = parser.parse_args()
     game_path = os.path.abspath(args.game)
+    if args.group in WAYLAND_GROUPS:
+        for tool in TOOLS["wayland"]:
+            if shutil.which(tool) is None:
+                print("%s is missing: skipped" % tool)
+                return 77
+        compositor = None
+        try:
+            compositor = Compositor()
+            WAYLAND_GROUPS[args.group](compositor, game_path, args.shots)
+        except Failure as failure:
+            print("FAILED: %s" % failure)
+            if compositor is not None:
+                print(compositor.log_text())
+            return 1
+        finally:
+            if compositor is not None:
+                compositor.close()
+        print("passed")
+        return 0
     if args.group in PLAIN_GROUPS:
         try:
             PLAIN_GROUPS[args.group](game_path, args.shots)

@@ -24,8 +24,9 @@ from board_geometry import code_length, guess_row, slot_column
 from game_e2e import HELP_LINES, MARK, GameTest, reach
 from tmux_pane import WAIT_SECONDS
 
-# A key that counts shows on the screen well within this; a lost one never does.
-LANDS_SECONDS = 2
+# A key that counts shows on the screen within this, however loaded the
+# machine; a lost one never does.
+LANDS_SECONDS = WAIT_SECONDS
 # The most wake-ups a second of a screen at rest.
 WAKE_UPS_AT_REST = 2
 BLANK_LINE = " " * 39

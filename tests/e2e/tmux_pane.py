@@ -151,6 +151,9 @@ class Pane:
         variables = dict({"SDL_AUDIODRIVER": "vt-no-such-driver"}, **(env or {}), LC_ALL=locale,
                          XDG_STATE_HOME=self.path("state"))
         exports = "".join("export %s='%s'\n" % item for item in sorted(variables.items()))
+        # The colours are those TERM names, whatever the tests' own terminal says.
+        if "COLORTERM" not in variables:
+            exports += "unset COLORTERM\n"
         if term == "":
             exports += "unset TERM\n"
         elif term:
@@ -415,7 +418,12 @@ class Pane:
             return True
 
     def wait_ended(self):
-        return int(self.wait(lambda: self.read("status"), "the program to end"))
+        status = int(self.wait(lambda: self.read("status"), "the program to end"))
+        # The shell's marker comes after the program's last byte: once the
+        # pane's copy of the output holds it, it holds all the program wrote.
+        marker = self.marker.encode()
+        self.wait(lambda: marker in self.output_bytes(), "the program's last bytes")
+        return status
 
 
 def have_terminfo(name):

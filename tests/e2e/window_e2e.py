@@ -16,6 +16,7 @@ import argparse
 import collections
 import itertools
 import os
+import random
 import re
 import shutil
 import signal
@@ -36,7 +37,7 @@ PALETTE = [
     0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
     0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
 ]
-TIMEOUT = 10.0
+TIMEOUT = 30.0  # generous: a loaded machine draws and answers slowly
 
 
 class Failure(Exception):
@@ -131,7 +132,13 @@ def x_display_numbers():
     several people share a machine, else any free one that Xvfb finds."""
     spec = os.environ.get("VT_X_DISPLAYS", "")
     m = re.fullmatch(r"(\d+)-(\d+)", spec)
-    return [str(n) for n in range(int(m.group(1)), int(m.group(2)) + 1)] if m else [None]
+    if not m:
+        return [None]
+    # In a random order, so that tests started together seldom try the same
+    # number, nor one that a test just gave back.
+    numbers = [str(n) for n in range(int(m.group(1)), int(m.group(2)) + 1)]
+    random.shuffle(numbers)
+    return numbers
 
 
 def start_xvfb(size="1280x1024x24"):
@@ -151,9 +158,25 @@ def start_xvfb(size="1280x1024x24"):
             got += chunk
         os.close(read_end)
         if got.endswith(b"\n"):
-            return server, ":" + got.decode().strip()
+            name = ":" + got.decode().strip()
+            if answers(name):
+                return server, name
+            server.terminate()
         server.wait()
     raise Failure("Xvfb did not start")
+
+
+def answers(name, seconds=5.0):
+    """Whether a client can connect to the X server called name: one that
+    starts as another on that number ends may lose its socket to the other."""
+    deadline = time.time() + seconds
+    while time.time() < deadline:
+        out = subprocess.run(["xwininfo", "-root"], env=dict(os.environ, DISPLAY=name),
+                             capture_output=True, check=False)
+        if out.returncode == 0:
+            return True
+        time.sleep(0.05)
+    return False
 
 
 class Display:
@@ -184,6 +207,7 @@ class Game:
         env["PATH"] = self.bin_dir + ":" + env.get("PATH", "/usr/bin:/bin")
         env["SDL_AUDIODRIVER"] = "dummy"
         env["XDG_STATE_HOME"] = self.bin_dir
+        self.proc_env = env
         self.proc = subprocess.Popen([game, "--window", *options], env=env,
                                      stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                      stderr=subprocess.PIPE)
@@ -195,17 +219,24 @@ class Game:
         self.display.run("xdotool", "windowfocus", "--sync", self.window)
 
     def find_window(self):
-        deadline = time.time() + TIMEOUT
+        # Generous: with no session bus, SDL's input method look-up starts
+        # one through dbus-launch, which a busy machine makes slow.
+        deadline = time.time() + 3 * TIMEOUT
         while time.time() < deadline:
             if self.proc.poll() is not None:
                 raise Failure("the game ended at start: %s" % self.stderr())
             tree = self.display.run("xwininfo", "-root", "-tree").stdout
             for line in tree.splitlines():
                 m = re.match(r'\s*(0x[0-9a-f]+) "VEXILAR TIRVEN": .*?(\d+)x(\d+)', line)
-                if m and int(m.group(2)) > 100:
+                # The window is made hidden and shown once it is ready; a
+                # message box of the same name, saying why there is none, is
+                # not as tall.
+                if m and int(m.group(2)) > 100 and int(m.group(3)) >= 400 and "IsViewable" in \
+                        self.display.run("xwininfo", "-id", m.group(1)).stdout:
                     return m.group(1)
             time.sleep(0.02)
-        raise Failure("no window named VEXILAR TIRVEN appeared")
+        self.proc.kill()
+        raise Failure("no window named VEXILAR TIRVEN appeared: %s" % self.stderr())
 
     def stderr(self):
         try:
@@ -686,6 +717,9 @@ def group_session(game, shots):
     board = game.wait_for("the level 1 board", is_level1_board)
     # The first slot of the first guess row is row 8, column 13 at level 1.
     before = cell_pixels(board, 8, 13)
+    # Guess entry empties the keyboard before it waits, with the cursor
+    # lit on the slot: a key typed before then is lost.
+    game.wait_for("the cursor on the first slot", lambda im: lit(im, 8, 13))
     game.key("a")
     typed = game.wait_for("the letter in its slot", lambda im: cell_colors(im, 8, 13) ==
                           {BLACK, LIGHT_BLUE} and cell_pixels(im, 8, 13) != before)

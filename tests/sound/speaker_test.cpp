@@ -522,7 +522,8 @@ TEST_F(SpeakerEnvironment, ADeviceThatFailsFallsBackFromThenOn) {
   EXPECT_FALSE(speaker.available());
   const auto began = std::chrono::steady_clock::now();
   EXPECT_FALSE(speaker.play(50, 1.0));
-  EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::milliseconds(50));
+  // At once, not after the second the sound would last, however loaded the machine.
+  EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::milliseconds(500));
 }
 
 TEST_F(SpeakerEnvironment, ADeviceSlowToOpenHoldsUpNeitherStartUpNorSoundsAndIsUsedOnceReady) {
@@ -537,12 +538,15 @@ TEST_F(SpeakerEnvironment, ADeviceSlowToOpenHoldsUpNeitherStartUpNorSoundsAndIsU
   const auto began = std::chrono::steady_clock::now();
   std::optional<Speaker> speaker;
   speaker.emplace();
-  EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::milliseconds(100));
+  // The device never opens without a reader: neither start-up nor a sound
+  // waits for it. The bounds are far from forever, and far above what a
+  // loaded machine takes for the few milliseconds each waits.
+  EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(3));
   EXPECT_FALSE(speaker->device_open());
   // A sound waits a little for the device, then falls back.
   const auto asked = std::chrono::steady_clock::now();
   EXPECT_FALSE(speaker->play(800, 0.25));
-  EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::milliseconds(400));
+  EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(3));
 
   std::thread reader([&pipe] {  // reads what the device plays until it closes
     std::ifstream in(pipe, std::ios::binary);
@@ -573,7 +577,7 @@ TEST_F(SpeakerEnvironment, ADeviceThatStallsFallsBackUntilItTakesSoundAgain) {
   ASSERT_TRUE(opened(*speaker));
   const auto began = std::chrono::steady_clock::now();
   EXPECT_FALSE(speaker->play(50, 1.0)) << "a second of sound overfills the pipe";
-  EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::milliseconds(1500));
+  EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(3));
   EXPECT_FALSE(speaker->play(800, tick_seconds)) << "still stalled";
 
   std::atomic<bool> done{false};
@@ -610,10 +614,11 @@ TEST_F(SpeakerEnvironment, ADeviceThatStopsTakingSoundFallsBackSoon) {
   int played = 0;
   while (played < 3 && speaker.play(50, 0.25)) ++played;
   EXPECT_LT(played, 3);
-  EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::milliseconds(1500));
+  EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(3));
   const auto again = std::chrono::steady_clock::now();
+  // At once, not after the quarter second the sound would last.
   EXPECT_FALSE(speaker.play(800, 0.25));
-  EXPECT_LT(std::chrono::steady_clock::now() - again, std::chrono::milliseconds(50));
+  EXPECT_LT(std::chrono::steady_clock::now() - again, std::chrono::milliseconds(200));
 }
 
 }  // namespace

@@ -15,8 +15,8 @@ TEST(MessageText, ControlsAreEscapedAndALongValueIsCut) {
       {"xterm-256color", "xterm-256color"},
       {"", ""},
       {"\x1b]0;owned\x07", "\\x1b]0;owned\\x07"},
-      {"a\nb\rc\td", "a\\x0ab\\x0dc\\x09d"},
-      {"\x7f\x9b\xc3\xa9", "\\x7f\\x9b\\xc3\\xa9"},
+      {"a\nb\rc\td", R"(a\x0ab\x0dc\x09d)"},
+      {"\x7f\x9b\xc3\xa9", R"(\x7f\x9b\xc3\xa9)"},
       // The backslash itself, so that an escape shown is always one made here.
       {"a\\x1b", "a\\x5cx1b"},
       {std::string(64, 'x'), std::string(64, 'x')},

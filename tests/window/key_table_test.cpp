@@ -155,12 +155,35 @@ TEST(KeyTable, EveryKeystrokeIsOneKeyThoughALetterComesAsAPressAndAsText) {
       {"enter then a letter", {press(SDLK_RETURN), press(SDLK_z), text("z")}, {"\r", "z"}},
   };
   for (const Case& c : cases) EXPECT_EQ(feed_all(c.events), c.keys) << c.what;
+}
 
-  int toggles = 0;
-  EXPECT_TRUE(
-      feed_all({press(SDLK_F11), release(SDLK_F11), press(SDLK_RETURN, KMOD_RALT)}, &toggles)
-          .empty());
-  EXPECT_EQ(toggles, 2);
+TEST(KeyTable, F11AndLeftAltEnterSwitchFullScreenOncePerPress) {
+  const struct {
+    const char* what;
+    std::vector<SDL_Event> events;
+    int toggles;
+    std::vector<Key> keys;
+  } cases[] = {
+      {"f11", {press(SDLK_F11), release(SDLK_F11)}, 1, {}},
+      {"f11 held: its repeats are not presses",
+       {press(SDLK_F11), press(SDLK_F11, KMOD_NONE, true), press(SDLK_F11, KMOD_NONE, true),
+        release(SDLK_F11)},
+       1,
+       {}},
+      {"f11 twice", {press(SDLK_F11), release(SDLK_F11), press(SDLK_F11)}, 2, {}},
+      {"left alt+enter", {press(SDLK_RETURN, KMOD_LALT)}, 1, {}},
+      {"left alt+keypad enter, held",
+       {press(SDLK_KP_ENTER, KMOD_LALT), press(SDLK_KP_ENTER, KMOD_LALT, true)},
+       1,
+       {}},
+      {"altgr+enter is enter", {press(SDLK_RETURN, KMOD_RALT)}, 0, {"\r"}},
+      {"both alts and enter: altgr wins", {press(SDLK_RETURN, KMOD_LALT | KMOD_RALT)}, 0, {"\r"}},
+  };
+  for (const auto& c : cases) {
+    int toggles = 0;
+    EXPECT_EQ(feed_all(c.events, &toggles), c.keys) << c.what;
+    EXPECT_EQ(toggles, c.toggles) << c.what;
+  }
 }
 
 }  // namespace

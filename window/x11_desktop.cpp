@@ -1,0 +1,111 @@
+#include "window/x11_desktop.hpp"
+
+#ifdef VT_HAVE_X11
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <cstdio>
+
+namespace {
+
+// The X display and window under the SDL window, when it is on X.
+bool x11_window(SDL_Window* window, Display*& display, Window& xwindow) {
+  if (window == nullptr) return false;
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) {
+    return false;
+  }
+  display = info.info.x11.display;
+  xwindow = info.info.x11.window;
+  return display != nullptr;
+}
+
+// Sends the window manager a change of the window's _NET_WM_STATE.
+void change_state(Display* display, Window xwindow, long action, Atom state) {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = xwindow;
+  event.xclient.message_type = XInternAtom(display, "_NET_WM_STATE", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = action;
+  event.xclient.data.l[1] = static_cast<long>(state);
+  event.xclient.data.l[3] = 1;  // from an application
+  XSendEvent(display, DefaultRootWindow(display), False,
+             SubstructureRedirectMask | SubstructureNotifyMask, &event);
+  XFlush(display);
+}
+
+}  // namespace
+
+std::string x11_true_color_visual() {
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return "";
+  const int screen = DefaultScreen(display);
+  XVisualInfo info{};
+  std::string id;
+  if (XMatchVisualInfo(display, screen, DefaultDepth(display, screen), TrueColor, &info) != 0) {
+    char text[32];
+    std::snprintf(text, sizeof text, "0x%lx", info.visualid);
+    id = text;
+  }
+  XCloseDisplay(display);
+  return id;
+}
+
+bool x11_is_full_screen(SDL_Window* window) {
+  Display* display = nullptr;
+  Window xwindow = 0;
+  if (!x11_window(window, display, xwindow)) return false;
+  const Atom wm_state = XInternAtom(display, "_NET_WM_STATE", False);
+  const Atom full_screen = XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False);
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long after = 0;
+  unsigned char* data = nullptr;
+  bool full = false;
+  if (XGetWindowProperty(display, xwindow, wm_state, 0, 1024, False, XA_ATOM, &type, &format,
+                         &count, &after, &data) == Success &&
+      data != nullptr) {
+    const auto* atoms = reinterpret_cast<const Atom*>(data);
+    for (unsigned long i = 0; i < count; ++i) full = full || atoms[i] == full_screen;
+  }
+  if (data != nullptr) XFree(data);
+  return full;
+}
+
+void x11_leave_full_screen(SDL_Window* window) {
+  Display* display = nullptr;
+  Window xwindow = 0;
+  if (!x11_window(window, display, xwindow)) return;
+  constexpr long remove = 0;
+  change_state(display, xwindow, remove, XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False));
+}
+
+void x11_let_manager_place(SDL_Window* window) {
+  Display* display = nullptr;
+  Window xwindow = 0;
+  if (!x11_window(window, display, xwindow)) return;
+  XSizeHints* hints = XAllocSizeHints();
+  if (hints == nullptr) return;
+  long supplied = 0;
+  if (XGetWMNormalHints(display, xwindow, hints, &supplied) != 0) {
+    hints->flags &= ~(USPosition | PPosition);
+    XSetWMNormalHints(display, xwindow, hints);
+  }
+  XFree(hints);
+}
+
+#else
+
+std::string x11_true_color_visual() { return ""; }
+bool x11_is_full_screen(SDL_Window* /*window*/) { return false; }
+void x11_leave_full_screen(SDL_Window* /*window*/) {}
+void x11_let_manager_place(SDL_Window* /*window*/) {}
+
+#endif
