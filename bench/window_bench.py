@@ -313,9 +313,10 @@ The old bench's 268 ms and 72 ms were mostly the start-up of xwininfo,
 xdotool and xwd.
 
 The window console is a module (vexilar-tirven-window.so) that the program
-opens when the window is chosen; the build before the split, which linked it
-in (0fa9ebc, the same bench and probe), started in a median of 61 ms to the
-first frame and 82 ms to the title.
+opens when the window is chosen. The build before the split, which linked it
+in (0fa9ebc), measured by the same bench and probe just before this run on a
+busy machine: median 51 ms to the first frame (max 55), 70 ms to the title
+(max 75); this run: 54 ms (max 85) and 74 ms (max 105).
 
 With a blinking cursor the window cannot rest below 8 wake-ups a second:
 every blink redraws the cell, and SDL's X11 framebuffer update waits for the
