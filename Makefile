@@ -79,8 +79,11 @@ tidy: all
 	git ls-files '*.cpp' | grep -v -e '^fuzz/' -e '^bench/' -e '^web/web_' | xargs -P $(JOBS) -n 4 clang-tidy -p $(BUILD) --quiet \
 	  --warnings-as-errors='*' 2>/dev/null
 
-# Figures of the real game on a pseudo-terminal, written to bench/RESULTS.md.
-bench: all
+# Figures of the real game on a pseudo-terminal beside the curses games of
+# Debian, written to bench/RESULTS.md.
+bench:
+	@tools/setup bench $(BUILD)
+	@$(MAKE) --no-print-directory all
 	python3 bench/bench.py $(BUILD)/vexilar-tirven
 
 # The key decoder under libFuzzer for FUZZ_SECONDS.

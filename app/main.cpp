@@ -11,9 +11,7 @@
 #include "app/main_flow.hpp"
 #include "console/program_name.hpp"
 #include "terminal/terminal_console.hpp"
-#ifdef VT_HAVE_WINDOW
-#include "window/window_console.hpp"
-#endif
+#include "window/window_module.hpp"
 
 namespace {
 
@@ -23,13 +21,7 @@ constexpr bool window_built = true;
 constexpr bool window_built = false;
 #endif
 
-bool display_present() {
-#ifdef VT_HAVE_WINDOW
-  return window_display_available();
-#else
-  return false;
-#endif
-}
+bool display_present() { return window_built && window_display_available(); }
 
 // The console of the edition chosen, or nothing and the reason.
 std::unique_ptr<Console> open_console(Edition edition, bool mute, std::string& reason) {
@@ -37,7 +29,7 @@ std::unique_ptr<Console> open_console(Edition edition, bool mute, std::string& r
 #ifdef VT_HAVE_WINDOW
     WindowOptions options;
     options.mute = mute;
-    return WindowConsole::open(std::move(options), reason);
+    return open_window_edition(std::move(options), reason);
 #else
     reason = "this build has no window edition (it was built without SDL2); play it in a terminal";
     return nullptr;
@@ -87,12 +79,7 @@ int main(int argc, char** argv) {
   }
   std::string reason;
   const std::unique_ptr<Console> con = open_console(edition, line.mute, reason);
-  if (!con) {
-#ifdef VT_HAVE_WINDOW
-    if (edition == Edition::window) show_failure_box(std::string(program_name) + ": " + reason);
-#endif
-    return complain(reason);
-  }
+  if (!con) return complain(reason);
   run_program(*con);
   return 0;
 }

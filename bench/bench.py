@@ -29,12 +29,20 @@ NOTES = """\
 A typed letter costs more than its cell because the terminal shows every state
 the PC screen passes through: guess entry hides the cursor while it handles the
 key, and the click is heard with the letter on the screen and the cursor
-hidden; the cursor then comes back on the next slot. Of the bytes, 6 hide the
-cursor, 21 set the two 256-colour entries, 1 is the letter, 12 are the
-attribute reset that the terminal library sends at the end of every update,
-11 show the cursor again and 3 move it one cell right. Leaving out the hidden
-cursor during the click would save 17 bytes, at the price of a block cursor
-standing over the letter just typed while it clicks.
+hidden; the cursor then comes back on the next slot. Of the 21 bytes, 6 hide
+the cursor, 1 is the letter, 11 show the cursor again (tmux's cnorm) and 3 move
+it one cell right. The colours are left out: the console writes each frame
+itself and the terminal keeps the colours of the last cell written, which
+here are the slot's. The block shape is not sent again either, since tmux's
+cnorm leaves the shape alone (xterm's turns the blink off, and there the
+shape follows every cnorm). Before, the same letter cost 58 bytes: 6 to hide,
+10 + 10 for the colours, 1 for the letter, 12 for the terminal library's
+attribute reset at the end of every update, 11 to show, 3 to move and 5 for
+the block shape sent again at every show (the old figure of 53 left the 5 out).
+
+The speaker's module and the audio library load when the first sound is
+due, not at start-up: the first click above pays for that (and for
+opening the device, which every sound after 2 s of silence does too).
 
 The idle figures are CPU time of the game's process over the idle span
 (/proc/PID/schedstat). A poll without a key rests 20 ms on the input while the
@@ -80,7 +88,7 @@ ROWS, COLS = 25, 80
 class Game:
     """The game running on a pty of ROWS x COLS, with a RETURN of our own."""
 
-    def __init__(self, exe, term="tmux-256color", audio=None):
+    def __init__(self, exe, term="tmux-256color", audio=None, args=()):
         self.bin_dir = tempfile.mkdtemp(prefix="vt-bench-")
         ret = os.path.join(self.bin_dir, "RETURN")
         with open(ret, "w") as f:
@@ -96,7 +104,7 @@ class Game:
         pid, fd = pty.fork()
         if pid == 0:
             fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", ROWS, COLS, 0, 0))
-            os.execve(exe, [exe], env)
+            os.execve(exe, [exe, *args], env)
         self.pid, self.fd = pid, fd
         self.output = bytearray()
         self.first_output = None  # when the terminal received its first byte
@@ -181,10 +189,24 @@ class Game:
                     return int(line.split()[1])
         return 0
 
-    def close(self):
+    def libraries(self):
+        """The shared libraries mapped into the process now."""
+        with open(f"/proc/{self.pid}/maps") as f:
+            return len({line.split()[-1] for line in f
+                        if ".so" in line.rsplit("/", 1)[-1] and "/" in line})
+
+    def close(self, hard=False):
+        """Ends the program with SIGTERM, or SIGKILL when it stays (greed asks
+        first) or when hard: the pty goes with it, so nothing is left to restore."""
         try:
-            os.kill(self.pid, signal.SIGTERM)
-            os.waitpid(self.pid, 0)
+            os.kill(self.pid, signal.SIGKILL if hard else signal.SIGTERM)
+            end = time.monotonic() + 2
+            while os.waitpid(self.pid, os.WNOHANG) == (0, 0):
+                if time.monotonic() > end:
+                    os.kill(self.pid, signal.SIGKILL)
+                    os.waitpid(self.pid, 0)
+                    break
+                self.chunk(0.02)
         except (ProcessLookupError, ChildProcessError):
             pass
         os.close(self.fd)
@@ -347,6 +369,158 @@ def wake_table(exe, silence, seconds):
     return header, rows
 
 
+# The curses games from Debian the terminal edition is measured beside: the
+# program, the text that shows its first screen waiting for a key, and the
+# keys whose bytes are counted there (each one changes what it shows).
+PEERS = (
+    ("hangman", "/usr/games/hangman", b"Guess:", (b"e", b"t", b"a", b"o", b"i")),
+    ("greed", "/usr/games/greed", b"for help", (b"l", b"j", b"h", b"k", b"n")),
+    ("bastet", "/usr/games/bastet", b"Quit", (b"\x1bOB", b"\x1bOB", b"\x1bOA", b"\x1bOA",
+                                               b"\x1bOB")),
+)
+GAME_LETTERS = (b"A", b"B", b"C")
+
+PEERS_NOTES = """\
+Each program runs on the same pseudo-terminal ({rows} x {cols}, TERM=tmux-256color)
+in one run of the bench. Start-up: from just before the fork to the first byte
+on the terminal, the median of {starts} starts, the programs taking turns. The
+rest is measured at the first screen that waits for a key (the game's main
+menu, past the title): the peak memory (VmHWM), the shared libraries mapped
+(/proc/PID/maps), the wake-ups a second (context switches of every thread)
+over {seconds:.0f} s once the screen has stood still for {silence:.0f} s, and the bytes one
+key sends to the terminal, the median over the keys typed there (the game: the
+letters A, B, C in guess entry at level 1; hangman: e, t, a, o, i; greed: five
+moves, some of them refused, whose cost depends on the board drawn; bastet:
+the arrows moving through its menu). The game runs with SDL's dummy audio
+driver, an audio device that plays nothing. The last row is the game's figure
+over the best of the peers.
+
+The game itself links ncursesw and libc alone (the C++ runtime is linked in,
+since the shared one sets up locales and streams at every start, more than a
+megabyte the game never uses). The window (SDL2, FreeType, fontconfig) and
+the SDL speaker are modules, vexilar-tirven-window.so and
+vexilar-tirven-speaker.so, opened when the window is chosen or the first
+sound is due; the build before mapped all 60 libraries at start. Once a sound
+has played the speaker's libraries are mapped too: the peak memory after a
+whole session is in the table below. `--version` alone (hyperfine -N
+--warmup 20 --runs 200, a busy machine): 4.0 +- 2.3 ms, before 15.2 +- 6.9 ms.
+"""
+
+
+def median(values):
+    values = sorted(values)
+    return values[len(values) // 2]
+
+
+def first_byte_ms(exe, args=()):
+    """From the fork to the program's first byte on the terminal."""
+    g = Game(exe, args=args)
+    try:
+        g.chunk(10)
+        return ((g.first_output or float("nan")) - g.started) * 1000
+    finally:
+        g.close(hard=True)
+
+
+def at_rest(g, silence, seconds):
+    """Wake-ups a second and bytes written while nobody types."""
+    g.read(silence)
+    w0, t0 = g.wake_ups(), time.monotonic()
+    got, _ = g.read(seconds)
+    return (g.wake_ups() - w0) / (time.monotonic() - t0), len(got)
+
+
+def key_bytes(g, keys):
+    """The median of the bytes each key sends, each once the screen has settled."""
+    counts = []
+    for key in keys:
+        g.send(key)
+        got, _, _ = g.settle()
+        counts.append(len(got))
+    return median(counts)
+
+
+def resting_figures(exe, args, reach, keys, silence, seconds):
+    """Memory, libraries and wake-ups at the first waiting screen, and bytes per key."""
+    g = Game(exe, args=args)
+    try:
+        reach(g)
+        g.settle()
+        peak, libraries = g.peak_kib(), g.libraries()
+        wakes, written = at_rest(g, silence, seconds)
+        return dict(peak=peak, libraries=libraries, wakes=wakes, written=written,
+                    key=key_bytes(g, keys) if keys else None)
+    finally:
+        g.close()
+
+
+def game_letters(exe):
+    """Bytes per letter typed in guess entry, measured on a game of its own."""
+    g = Game(exe)
+    try:
+        to_menu(g)
+        g.send(b"P")
+        g.wait_for(b"give up")
+        g.settle()
+        return key_bytes(g, GAME_LETTERS)
+    finally:
+        g.close()
+
+
+def ratio(figure, best):
+    if best > 0:
+        return f"{figure / best:.2f} x"
+    return "as few" if figure <= best else f"{figure:.1f} more"
+
+
+def peers_table(exe, starts, silence, seconds, before=None, before_name=""):
+    """The game beside the curses peers, all measured in this run, and an
+    earlier build of the game beside it when given."""
+    programs = [("vexilar-tirven (terminal)", exe, (), to_menu)]
+    games = [exe]
+    if before:
+        programs.append((f"the game before ({before_name})", before, (), to_menu))
+        games.append(before)
+    for name, path, waiting, _ in PEERS:
+        if not os.access(path, os.X_OK):
+            raise RuntimeError(f"{path} is missing: tools/setup bench installs the peers")
+        programs.append((name, path, (), lambda g, text=waiting: g.wait_for(text)))
+    times = {name: [] for name, *_ in programs}
+    for _ in range(starts):
+        for name, path, args, _ in programs:
+            times[name].append(first_byte_ms(path, args))
+    figures = {}
+    for (name, path, args, reach), keys in zip(programs,
+                                               [()] * len(games) + [p[3] for p in PEERS]):
+        figures[name] = resting_figures(path, args, reach, keys, silence, seconds)
+        figures[name]["start"] = median(times[name])
+    for (name, *_), path in zip(programs, games):
+        figures[name]["key"] = game_letters(path)
+
+    header = ["program", "start-up to the first byte", "peak memory at its first waiting screen",
+              "shared libraries", "wake-ups a second at rest", "bytes per key"]
+    rows = []
+    for name, _, _, _ in programs:
+        f = figures[name]
+        rows.append([name, f"{f['start']:.1f} ms", f"{f['peak'] / 1024:.1f} MB",
+                     str(f["libraries"]), f"{f['wakes']:.1f}", str(f["key"])])
+    game = figures[programs[0][0]]
+    peers = [figures[name] for name, *_ in programs[len(games):]]
+
+    def best(key):
+        return min(p[key] for p in peers)
+
+    rows.append(["the game / the best peer", ratio(game["start"], best("start")),
+                 ratio(game["peak"], best("peak")), ratio(game["libraries"], best("libraries")),
+                 ratio(game["wakes"], best("wakes")), ratio(game["key"], best("key"))])
+    hangman = figures["hangman"]["start"]
+    goals = [("start-up within 1.5 x hangman's", game["start"] <= 1.5 * hangman),
+             ("peak memory at the menu under 4 MB", game["peak"] < 4 * 1024),
+             ("0 wake-ups a second at the menu", game["wakes"] == 0),
+             ("at most 40 bytes a letter", game["key"] <= 40)]
+    return header, rows, goals
+
+
 def markdown(header, rows):
     widths = [max(len(str(r[i])) for r in rows + [header]) for i in range(len(header))]
     lines = ["| " + " | ".join(str(c).ljust(w) for c, w in zip(r, widths)) + " |"
@@ -410,7 +584,15 @@ def run(exe, idle_seconds):
         "0 B, 0 CPU", "0 B, < 1 %", n == 0 and cpu / idle_seconds < 0.01)
     n, first, last = key_change(g, b"A")
     add("one letter typed in guess entry", f"{n} B, {first:.1f} ms to first byte",
-        "move 3 + colours 21 + glyph 1 = 25 B", "< 40 B, < 5 ms", n < 40 and first < 5)
+        "hide 6 + glyph 1 + show 11 + move 3 = 21 B (colours 20 more when they change)",
+        "<= 40 B, < 5 ms", n <= 40 and first < 5)
+    # The first letter's click is the run's first sound: the speaker's module
+    # and the audio library load for it. Its end (the cursor back) beside a
+    # later click's shows what that costs.
+    _, _, later = key_change(g, b"B")
+    add("the first sound of a run (a letter's click), key to the cursor back",
+        f"{last:.0f} ms, a later click {later:.0f} ms", "the click's 55 ms",
+        "within 20 ms of a later click", last - later < 20)
 
     # The end-of-game wait: give up, then idle.
     g.send(b"\x1b")
@@ -473,6 +655,17 @@ def machine():
     return f"{platform.system()} {platform.release()}, {cpu}, {os.cpu_count()} cores"
 
 
+def peers_section(exe, args):
+    header, rows, goals = peers_table(exe, args.starts, args.silence, args.wake,
+                                      args.before and os.path.abspath(args.before),
+                                      args.before_name)
+    text = markdown(header, rows) + "\n\n"
+    text += "\n".join(f"- {goal}: {'met' if ok else 'MISSED'}" for goal, ok in goals) + "\n\n"
+    text += PEERS_NOTES.format(rows=ROWS, cols=COLS, starts=args.starts, seconds=args.wake,
+                               silence=args.silence)
+    return text, all(ok for _, ok in goals)
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     parser = argparse.ArgumentParser()
@@ -482,12 +675,15 @@ def main():
     parser.add_argument("--silence", type=float, default=3.0,
                         help="seconds a screen stands still before its wake-ups are counted")
     parser.add_argument("--wake", type=float, default=5.0, help="seconds wake-ups are counted")
+    parser.add_argument("--starts", type=int, default=20, help="starts of each program timed")
     parser.add_argument("--before", help="another build, whose typed letters are shown beside")
     parser.add_argument("--before-name", default="an earlier commit",
                         help="what the other build is, for the notes")
     parser.add_argument("--keys-only", action="store_true",
                         help="measure the letters typed at a steady pace alone, and put that "
                              "table in place of its old one in --out")
+    parser.add_argument("--peers-only", action="store_true",
+                        help="print the table beside the peers alone, and write nothing")
     args = parser.parse_args()
     exe = os.path.abspath(args.exe)
     keys_notes = KEYS_NOTES.format(before=args.before_name)
@@ -505,6 +701,10 @@ def main():
         with open(args.out, "w") as f:
             f.write(old[:begin] + section + (old[end:] if end >= 0 else ""))
         return 0
+    peers, peers_met = peers_section(exe, args)
+    print(peers)
+    if args.peers_only:
+        return 0 if peers_met else 1
     rows = run(exe, args.idle)
     table = markdown(("scenario", "figure", "least it could be", "goal", ""), rows)
     print(table)
@@ -514,16 +714,27 @@ def main():
     keys_header, keys_rows = keys_table(exe, args.before and os.path.abspath(args.before))
     keys = markdown(keys_header, keys_rows)
     print(keys)
+    # The window edition's section is window_bench.py's: it stays as it is.
+    kept = ""
+    if os.path.exists(args.out):
+        with open(args.out) as f:
+            old = f.read()
+        marker = old.find("## Window edition")
+        if marker >= 0:
+            kept = "\n" + old[marker:]
     with open(args.out, "w") as f:
         f.write("# Benchmark results\n\n")
         f.write(f"Machine: {machine()}\n\n")
         f.write(f"Command: `make bench` (bench/bench.py), terminal {ROWS} x {COLS}, "
                 f"TERM=tmux-256color, on {time.strftime('%Y-%m-%d')}\n\n")
-        f.write(table + "\n\n" + NOTES)
+        f.write("## Beside the curses games of Debian\n\n" + peers + "\n")
+        f.write("## The terminal edition\n\n" + table + "\n\n" + NOTES)
         f.write("\n## The game at rest\n\n" + wakes + "\n\n")
         f.write(WAKE_NOTES.format(seconds=args.wake, silence=args.silence))
         f.write("\n## Letters typed at a steady pace\n\n" + keys + "\n\n" + keys_notes)
-    met = all(r[4] == "met" for r in rows) and all(r[-1] == "met" for r in wake_rows)
+        f.write(kept)
+    met = (peers_met and all(r[4] == "met" for r in rows) and
+           all(r[-1] == "met" for r in wake_rows))
     return 0 if met else 1
 
 

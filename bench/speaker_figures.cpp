@@ -3,9 +3,10 @@
 // (with the device open, and after it was let go), and the CPU used while
 // the game is silent.
 //
-// Build and run from the worktree:
-//   g++ -std=c++20 -O2 -I. -DVT_HAVE_SDL2 bench/speaker_figures.cpp sound/speaker.cpp
-//       $(pkg-config --cflags --libs sdl2) -o build/speaker_figures
+// Build and run from the worktree, beside the speaker module it loads (the
+// start-up it reports includes loading the module and its audio library):
+//   g++ -std=c++20 -O2 -I. -DVT_SPEAKER_MODULE bench/speaker_figures.cpp sound/speaker_loader.cpp
+//       console/module_loader.cpp $(pkg-config --cflags --libs sdl2) -o build/speaker_figures
 //   build/speaker_figures [seconds of silence to measure]
 // SDL_AUDIODRIVER picks the driver as it does for the game, e.g.
 //   SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null build/speaker_figures

@@ -312,6 +312,18 @@ window before it could take the key), start-up to the title 97 ms median.
 The old bench's 268 ms and 72 ms were mostly the start-up of xwininfo,
 xdotool and xwd.
 
+The window console is a module (vexilar-tirven-window.so) that the program
+opens when the window is chosen. The build before the split, which linked it
+in (0fa9ebc), measured by the same bench and probe just before this run on a
+busy machine: median 51 ms to the first frame (max 55), 70 ms to the title
+(max 75); this run: 54 ms (max 85) and 74 ms (max 105).
+
+With a blinking cursor the window cannot rest below 8 wake-ups a second:
+every blink redraws the cell, and SDL's X11 framebuffer update waits for the
+server to take it (XSync) before it returns, two wake-ups a change, 4 changes
+a second. The wait is inside SDL_UpdateWindowSurfaceRects, and SDL has no
+call that leaves it out.
+
 Where start-up goes (a program timing each step alone, on this machine):
 fontconfig finding the font 4-6 ms, FreeType drawing the 256 glyphs 3-4 ms,
 SDL_Init of the video 35-70 ms (the X connection and its extensions, the

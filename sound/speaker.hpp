@@ -2,11 +2,17 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
+
+class SpeakerDevice;
 
 // The PC speaker: square waves. When an audio device opens, tones play
 // through it; when none does, play() answers false and the caller falls back
-// to the terminal bell (for a beep) or to silence of the same length.
+// to the terminal bell (for a beep) or to silence of the same length. The
+// device and its audio library live in the speaker module, loaded when a
+// Speaker is made: a console makes its speaker when the first sound is due,
+// so that a game that has not sounded maps no audio library at all.
 
 // A beep: about 800 Hz for a quarter of a second.
 constexpr double beep_hz = 800;
@@ -50,10 +56,12 @@ class Speaker {
   int sample_rate() const;
   // Whether the device is held open right now.
   bool device_open() const;
+  // Why there is no sound at all, in one line: the speaker module is
+  // missing or broken. "" when it loaded, or when this build has no module.
+  const std::string& trouble() const { return trouble_; }
 
  private:
-  struct Device;
-  // Shared with the thread that opens and closes the device, which may
-  // outlive the speaker while a device takes its time to open.
-  std::shared_ptr<Device> device_;
+  // Null without a module, or when it could not be loaded.
+  std::unique_ptr<SpeakerDevice> device_;
+  std::string trouble_;
 };

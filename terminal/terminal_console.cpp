@@ -21,6 +21,7 @@
 #include "console/poll_rest.hpp"
 #include "console/program_name.hpp"
 #include "console/stop_signals.hpp"
+#include "console/utf8.hpp"
 #include "terminal/direct_color.hpp"
 #include "terminal/message_text.hpp"
 
@@ -36,6 +37,13 @@ using namespace std::chrono_literals;
 constexpr int reads_per_take = 256;
 // Keys typed at the size request are read and dropped, this many at a time.
 constexpr int reads_per_size_check = 64;
+// Unchanged cells up to this many between two changed ones on a row are
+// written again rather than moved over: a move costs three bytes or more.
+constexpr int cells_rewritten_over = 2;
+// The rows that scroll (row 25 never does), and how many cells a scroll
+// must spare before it is sent in place of writing them.
+constexpr int scrolling_rows = 24;
+constexpr int scroll_saves_at_least = 40;
 // Two bells closer than this sound as one.
 constexpr auto bell_gap = 150ms;
 constexpr int escape_wait_ms = 25;
@@ -59,6 +67,22 @@ constexpr int colors_direct = 0x1000000;
 constexpr std::array<short, 16> palette_256 = {16,  19, 34, 37, 124, 127, 130, 248,
                                                240, 63, 83, 87, 203, 207, 227, 231};
 
+// Where the terminal library's attribute output goes while a frame is
+// built: the frame's own bytes, so that the frame goes out in one write.
+std::string* frame_sink = nullptr;
+int to_frame(int byte) {
+  if (frame_sink != nullptr) frame_sink->push_back(static_cast<char>(byte));
+  return byte;
+}
+
+// Whether showing the cursor with cnorm also sets its shape or its blink
+// (a cursor style, the blink mode, the Linux console's cursor size), so that
+// the block must be given again after it.
+bool resets_cursor_shape(const std::string& cnorm) {
+  return cnorm.find(" q") != std::string::npos || cnorm.find("[?12") != std::string::npos ||
+         (cnorm.find("[?") != std::string::npos && !cnorm.empty() && cnorm.back() == 'c');
+}
+
 // The PC numbers its colours blue-green-red, ANSI red-green-blue.
 int ansi_color(int pc) { return (pc & 8) | ((pc & 1) << 2) | (pc & 2) | ((pc & 4) >> 2); }
 
@@ -74,6 +98,12 @@ struct CrashRestore {
   std::size_t length = 0;
 };
 CrashRestore crash_restore;
+
+// Set when the game comes back from Ctrl-Z: the terminal library then shows
+// the screen as it knows it, blank, since the frames go out on their own,
+// and the console draws them all again.
+volatile std::sig_atomic_t resumed = 0;
+void on_resume(int) { resumed = 1; }
 
 void on_crash_signal(int sig) {
   if (crash_restore.length > 0 &&
@@ -196,7 +226,17 @@ void TerminalConsole::start_sound() {
   // libraries may print at any moment while the device opens and closes.
   library_log_.start();
   crash_restore.user_stderr = library_log_.user_stderr();
-  speaker_.emplace();
+}
+
+Speaker* TerminalConsole::speaker() {
+  if (mute_ || !speaker_can_sound()) return nullptr;
+  if (!speaker_) {
+    speaker_.emplace();
+    sound_trouble_ = speaker_->trouble();
+    // Said in the log now, and on the terminal once the game gives it back.
+    if (!sound_trouble_.empty()) std::fprintf(stderr, "%s\n", sound_trouble_.c_str());
+  }
+  return &*speaker_;
 }
 
 void TerminalConsole::set_input_modes() {
@@ -261,6 +301,14 @@ void TerminalConsole::find_cursor_shapes() {
     block_cursor_ = capability("cvvis");
     if (!block_cursor_.empty()) normal_cursor_ = capability("cnorm");
   }
+  hide_cursor_ = capability("civis");
+  show_cursor_ = capability("cnorm");
+  show_resets_shape_ = resets_cursor_shape(show_cursor_);
+  move_right_ = capability("cuf1");
+  scroll_region_ = capability("csr");
+  scroll_forward_ = capability("ind");
+  move_to_column_ = capability("hpa");
+  move_to_cell_ = capability("cup");
 }
 
 void TerminalConsole::ask_cursor_style() {
@@ -303,6 +351,7 @@ void TerminalConsole::arm_crash_restore() {
   std::memcpy(crash_restore.bytes, restore.data(), crash_restore.length);
 
   stop_signals_.emplace(false);
+  set_signal_handler(SIGCONT, on_resume);
   for (const int sig : crash_signals) {
     set_signal_handler(sig, on_crash_signal, SA_RESETHAND | SA_NODEFER);
   }
@@ -321,13 +370,22 @@ void TerminalConsole::restore_terminal() {
   active_ = false;
   crash_restore.length = 0;
   crash_restore.user_stderr = -1;
+  // The frames moved the cursor behind the terminal library's back: it
+  // learns where it is before it leaves.
+  mvcur(-1, -1, LINES - 1, 0);
   clear_what_was_drawn();
   endwin();
   if (block_cursor_sent_) write_all(STDOUT_FILENO, normal_cursor_);
   if (stop_signals_) stop_signals_->release();
   for (const int sig : crash_signals) set_signal_handler(sig, SIG_DFL);
+  set_signal_handler(SIGCONT, SIG_DFL);
   std::fflush(stdout);
   library_log_.stop();
+  if (!sound_trouble_.empty()) {
+    std::fprintf(stderr, "%s: no sound, the terminal bell stood in: %s\n", program_name,
+                 sound_trouble_.c_str());
+    sound_trouble_.clear();
+  }
 }
 
 void TerminalConsole::clear_what_was_drawn() {
@@ -367,6 +425,7 @@ void TerminalConsole::redraw_all() {
   // Handed on to the next update, so that a read in between does not send
   // the cleared screen on its own.
   wnoutrefresh(stdscr);
+  clear_due_ = true;
   redraw_all_cells();
 }
 
@@ -387,10 +446,13 @@ void TerminalConsole::show_size_request() {
     mvwaddnstr(stdscr, first + i, std::max(0, (COLS - length) / 2), lines[i].c_str(), COLS);
   }
   leaveok(stdscr, TRUE);
-  if (cursor_state_ != 0) curs_set(0);
+  if (cursor_state_ != 0) write_all(STDOUT_FILENO, hide_cursor_);
   cursor_state_ = 0;
   wnoutrefresh(stdscr);
   doupdate();
+  clear_due_ = false;
+  at_row_ = -1;
+  colors_known_ = false;
 }
 
 void TerminalConsole::wait_while_too_small() {
@@ -461,44 +523,162 @@ bool TerminalConsole::ready_to_draw(bool may_wait) {
 }
 
 void TerminalConsole::draw_cell(int row, int col, const Cell& cell) {
-  // With 24 lines the last row, which the game never writes on, is left out.
-  if (row > LINES) return;
-  const wchar_t glyph[2] = {use_ascii_[cell.ch] ? static_cast<wchar_t>(cp437_to_ascii(cell.ch))
-                                                : static_cast<wchar_t>(cp437_to_unicode(cell.ch)),
-                            L'\0'};
+  // The frame is written whole at show_drawn, against what the terminal
+  // shows, so that a scroll can be sent as one.
+  static_cast<void>(row);
+  static_cast<void>(col);
+  static_cast<void>(cell);
+}
+
+void TerminalConsole::write_cell(int row, int col, const Cell& cell) {
+  const int y = top_ + row - 1;
+  const int x = left_ + col - 1;
+  // A cell or two left alone just before this one: writing them again in
+  // the colours the terminal has is shorter than moving over them.
+  if (y == at_row_ && x > at_col_ && x - at_col_ <= cells_rewritten_over) {
+    for (int c = col - (x - at_col_); c < col; ++c) {
+      const Cell& between = screen_.cell(row, c);
+      if (!colors_known_ || between.fg != last_fg_ || between.bg != last_bg_) break;
+      add_glyph(between.ch);
+      ++at_col_;
+    }
+  }
+  move_to(y, x);
+  // The terminal library sends only what differs from the colours the
+  // terminal already has, which it keeps from frame to frame.
   int pair = color_pair(cell.fg, cell.bg);
-  cchar_t out;
-  setcchar(&out, glyph, attributes(cell.fg, cell.bg), 0, &pair);
-  mvwadd_wch(stdscr, top_ + row - 1, left_ + col - 1, &out);
+  frame_sink = &frame_;
+  // The pair goes in the attributes too, as the library keeps them, so that
+  // colours the terminal has already are seen to be the same.
+  const attr_t in_pair = pair < 256 ? static_cast<attr_t>(COLOR_PAIR(pair)) : 0;
+  vid_puts(attributes(cell.fg, cell.bg) | in_pair, 0, &pair, to_frame);
+  frame_sink = nullptr;
+  colors_known_ = true;
+  last_fg_ = cell.fg;
+  last_bg_ = cell.bg;
+  add_glyph(cell.ch);
+  on_terminal_[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(col - 1)] = cell;
+  // At the terminal's last column the cursor waits to wrap: its place is
+  // not known until it is moved.
+  at_col_ = at_col_ + 1 < COLS ? at_col_ + 1 : -1;
+  if (at_col_ < 0) at_row_ = -1;
+}
+
+void TerminalConsole::scroll_if_shorter() {
+  const int rows = std::min(scrolling_rows, LINES);
+  if (scroll_region_.empty() || scroll_forward_.empty() || rows < 2) return;
+  // Cells that a scroll of the rows one up would leave right, against those
+  // already right where they stand.
+  int right_after = 0;
+  int right_now = 0;
+  for (int r = 1; r < rows; ++r) {
+    const auto below = static_cast<std::size_t>(r);
+    const auto here = static_cast<std::size_t>(r - 1);
+    for (int c = 1; c <= screen_columns; ++c) {
+      const Cell& cell = screen_.cell(r, c);
+      const auto col = static_cast<std::size_t>(c - 1);
+      if (row_known_[below] && on_terminal_[below][col] == cell) ++right_after;
+      if (row_known_[here] && on_terminal_[here][col] == cell) ++right_now;
+    }
+  }
+  if (right_after < right_now + scroll_saves_at_least) return;
+  // The terminal's own colours first: a terminal that fills what scrolls in
+  // with the current background would colour the margins.
+  int default_pair = 0;
+  frame_sink = &frame_;
+  vid_puts(A_NORMAL, 0, &default_pair, to_frame);
+  frame_sink = nullptr;
+  colors_known_ = false;
+  // Each string is taken at once: the library keeps one buffer for them all.
+  const char* region = tiparm(scroll_region_.c_str(), top_, top_ + rows - 1);
+  if (region == nullptr) return;
+  frame_ += region;
+  const char* bottom = tiparm(move_to_cell_.c_str(), top_ + rows - 1, 0);
+  if (bottom != nullptr) frame_ += bottom;
+  frame_ += scroll_forward_;
+  const char* whole = tiparm(scroll_region_.c_str(), 0, LINES - 1);
+  if (whole != nullptr) frame_ += whole;
+  // Setting the region homes the cursor; the row scrolled in is blank in
+  // whatever colours the terminal gives it.
+  at_row_ = -1;
+  for (int r = 1; r < rows; ++r) {
+    on_terminal_[static_cast<std::size_t>(r - 1)] = on_terminal_[static_cast<std::size_t>(r)];
+    row_known_[static_cast<std::size_t>(r - 1)] = row_known_[static_cast<std::size_t>(r)];
+  }
+  row_known_[static_cast<std::size_t>(rows - 1)] = false;
+}
+
+void TerminalConsole::add_glyph(std::uint8_t ch) {
+  if (use_ascii_[ch]) {
+    frame_.push_back(cp437_to_ascii(ch));
+  } else {
+    append_utf8(frame_, cp437_to_unicode(ch));
+  }
+}
+
+void TerminalConsole::move_to(int row, int col) {
+  if (row == at_row_ && col == at_col_) return;
+  if (row == at_row_ && col == at_col_ + 1 && !move_right_.empty()) {
+    frame_ += move_right_;
+  } else {
+    const char* move = row == at_row_ && !move_to_column_.empty()
+                           ? tiparm(move_to_column_.c_str(), col)
+                           : tiparm(move_to_cell_.c_str(), row, col);
+    if (move != nullptr) frame_ += move;
+  }
+  at_row_ = row;
+  at_col_ = col;
 }
 
 void TerminalConsole::place_cursor(const CursorSpot& cursor) {
   const bool visible = cursor.visible && cursor.row <= LINES;
-  if (visible) {
-    leaveok(stdscr, FALSE);
-    wmove(stdscr, top_ + cursor.row - 1, left_ + cursor.column - 1);
-  } else {
-    leaveok(stdscr, TRUE);
-  }
+  if (visible) move_to(top_ + cursor.row - 1, left_ + cursor.column - 1);
   const int state = visible ? 1 : 0;
-  if (state != cursor_state_) {
-    curs_set(state);
-    cursor_state_ = state;
-    // Showing it may have set the usual shape (cnorm): the block follows.
-    block_cursor_due_ = visible;
+  if (state == cursor_state_) return;
+  cursor_state_ = state;
+  if (!visible) {
+    // Hidden before the frame's cells, so that it is not seen running over them.
+    frame_.insert(0, hide_cursor_);
+    return;
+  }
+  frame_ += show_cursor_;
+  // The block, the first time, and again wherever showing the cursor set
+  // the terminal's usual shape.
+  if (!block_cursor_.empty() && (!block_cursor_sent_ || show_resets_shape_)) {
+    frame_ += block_cursor_;
+    block_cursor_sent_ = true;
   }
 }
 
 void TerminalConsole::show_drawn(const CursorSpot& cursor, bool changed) {
   if (!changed) return;
-  place_cursor(cursor);
-  wnoutrefresh(stdscr);
-  doupdate();
-  if (block_cursor_due_ && !block_cursor_.empty()) {
-    write_all(STDOUT_FILENO, block_cursor_);
-    block_cursor_sent_ = true;
+  if (clear_due_) {
+    // The cleared screen goes first: the terminal library sends it, and the
+    // cursor is then where it left it.
+    doupdate();
+    clear_due_ = false;
+    at_row_ = -1;
+    colors_known_ = false;
+    row_known_.fill(false);
   }
-  block_cursor_due_ = false;
+  scroll_if_shorter();
+  // With 24 lines the last row, which the game never writes on, is left out.
+  const int rows = std::min(screen_rows, LINES);
+  for (int r = 1; r <= rows; ++r) {
+    const auto known = row_known_[static_cast<std::size_t>(r - 1)];
+    for (int c = 1; c <= screen_columns; ++c) {
+      const Cell& cell = screen_.cell(r, c);
+      if (known &&
+          on_terminal_[static_cast<std::size_t>(r - 1)][static_cast<std::size_t>(c - 1)] == cell) {
+        continue;
+      }
+      write_cell(r, c, cell);
+    }
+    row_known_[static_cast<std::size_t>(r - 1)] = true;
+  }
+  place_cursor(cursor);
+  write_all(STDOUT_FILENO, frame_);
+  frame_.clear();
 }
 
 bool TerminalConsole::resize_waiting() const {
@@ -528,6 +708,15 @@ bool TerminalConsole::wait_for_input(int milliseconds) {
   pthread_sigmask(SIG_SETMASK, &before, nullptr);
   const bool interrupted = resized || (ready < 0 && error == EINTR);
   check_signals();
+  if (resumed != 0) {
+    resumed = 0;
+    // Back from Ctrl-Z: the cursor and its shape as they were, and every cell.
+    cursor_state_ = -1;
+    block_cursor_sent_ = false;
+    at_row_ = -1;
+    redraw_all();
+    present();
+  }
   // Interrupted: perhaps by a resize, which the terminal library reports as input.
   if (ready <= 0) return interrupted;
   if ((fds[1].revents & POLLIN) != 0) {
@@ -593,7 +782,8 @@ void TerminalConsole::play_beep() {
     rest(beep_ms);  // a silent beep, as long as a heard one
     return;
   }
-  if (speaker_ && speaker_->play(beep_hz, beep_seconds)) return;
+  Speaker* speaker = this->speaker();
+  if (speaker != nullptr && speaker->play(beep_hz, beep_seconds)) return;
   const auto since = Clock::now() - last_bell_;
   if (since < bell_gap) {
     rest(static_cast<int>(
@@ -605,5 +795,6 @@ void TerminalConsole::play_beep() {
 }
 
 void TerminalConsole::play_tone(int hz, double seconds) {
-  if (!speaker_ || !speaker_->play(hz, seconds)) rest(static_cast<int>(seconds * 1000));
+  Speaker* speaker = this->speaker();
+  if (speaker == nullptr || !speaker->play(hz, seconds)) rest(static_cast<int>(seconds * 1000));
 }

@@ -42,8 +42,11 @@ class TerminalConsole final : public ConsoleCore {
   // terminal cannot be used.
   // Starts the terminal library on the terminal TERM names.
   bool take_terminal(std::string& reason);
-  // From here on stderr goes to the log; the speaker opens unless muted.
+  // From here on stderr goes to the log, where the audio libraries write.
   void start_sound();
+  // The speaker, made when the first sound is due, so that its module and
+  // the audio libraries load only then; null when muted.
+  Speaker* speaker();
   // Keys as a PC has them: no echo, no line editing, no flow control.
   void set_input_modes();
   // The PC colours in what the terminal has: 256, 16, 8 or none.
@@ -70,6 +73,16 @@ class TerminalConsole final : public ConsoleCore {
 
   // Moves the terminal's cursor to the screen's and shows or hides it.
   void place_cursor(const CursorSpot& cursor);
+  // Adds the shortest move of the terminal's cursor to row and col (from 0).
+  void move_to(int row, int col);
+  // Adds a character of the screen as the terminal shows it.
+  void add_glyph(std::uint8_t ch);
+  // Adds one cell (row and column from 1) to the frame, moving there first.
+  void write_cell(int row, int col, const Cell& cell);
+  // Scrolls the rows that scroll up one on the terminal itself, where that
+  // leaves many more cells right than writing them would: the main menu
+  // rises so.
+  void scroll_if_shorter();
   bool too_small() const;
   // The request to enlarge the terminal, centred in what there is.
   void show_size_request();
@@ -97,8 +110,11 @@ class TerminalConsole final : public ConsoleCore {
   StderrLog library_log_;
   // Caught once the terminal is taken; let go when it is given back.
   std::optional<StopSignals> stop_signals_;
-  // Empty when muted, or where no speaker can sound (the bell stands in).
+  // Empty until the first sound, when muted, and where no speaker can sound
+  // (the bell stands in).
   std::optional<Speaker> speaker_;
+  // Why the speaker module could not be loaded, said once the terminal is back.
+  std::string sound_trouble_;
   KeyDecoder decoder_;
 
   bool active_ = false;
@@ -111,11 +127,34 @@ class TerminalConsole final : public ConsoleCore {
   int left_ = 0;           // and its first column
   int cursor_state_ = -1;  // what curs_set last set
   bool block_cursor_sent_ = false;
-  bool block_cursor_due_ = false;  // the cursor was just shown: give it its shape
   // Ss with 1, a blinking block; or, without Ss, the terminal's own block (cvvis).
   std::string block_cursor_;
   // The shape the user had: Ss with 0 (the terminal's default), or cnorm.
   std::string normal_cursor_;
+  std::string hide_cursor_;  // civis
+  std::string show_cursor_;  // cnorm
+  // Whether cnorm sets the usual shape, so that the block follows it each time.
+  bool show_resets_shape_ = false;
+  std::string move_right_;  // cuf1
+  // The moves, their padding left out: the frame goes out as bytes.
+  std::string move_to_column_;  // hpa
+  std::string move_to_cell_;    // cup
+  // The frame being built, written in one piece, and where the terminal's
+  // cursor stands after it (row and column from 0; -1: not known).
+  std::string frame_;
+  int at_row_ = -1;
+  int at_col_ = -1;
+  // What the terminal shows, row by row; a row not known is written whole.
+  std::array<std::array<Cell, screen_columns>, screen_rows> on_terminal_{};
+  std::array<bool, screen_rows> row_known_{};
+  std::string scroll_region_;   // csr
+  std::string scroll_forward_;  // ind
+  // The PC colours of the last cell written, which the terminal still has.
+  bool colors_known_ = false;
+  int last_fg_ = 0;
+  int last_bg_ = 0;
+  // The cleared screen is still to be sent, before the next frame's cells.
+  bool clear_due_ = false;
   Clock::time_point last_bell_{};
   bool input_left_ = false;                     // the last read stopped at its bound
   std::map<std::int64_t, int> terminal_pairs_;  // terminal fg * 2^24 + bg -> pair

@@ -104,11 +104,6 @@ int milliseconds_between(std::chrono::steady_clock::time_point from,
 
 }  // namespace
 
-bool window_display_available() {
-  return named_in_environment("DISPLAY") || named_in_environment("WAYLAND_DISPLAY") ||
-         named_in_environment("SDL_VIDEODRIVER");
-}
-
 void show_failure_box(const std::string& message) {
   if (isatty(STDERR_FILENO) != 0) return;
   SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "VEXILAR TIRVEN", message.c_str(), nullptr);

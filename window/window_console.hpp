@@ -20,6 +20,7 @@
 #include "picture/renderer.hpp"
 #include "sound/speaker.hpp"
 #include "window/key_table.hpp"
+#include "window/window_module.hpp"
 
 struct SDL_Window;
 struct SDL_Surface;
@@ -28,25 +29,11 @@ struct SDL_Renderer;
 struct SDL_Texture;
 class WaylandPresenter;
 
-// Whether a window can be opened here: an X or Wayland display is named.
-bool window_display_available();
 // Shows why the window did not open in a message box too, where there is
 // no terminal to read it on (the game started from a desktop's menu), and
 // waits for the player to close it; nothing where stderr is a terminal, or
 // no display can show the box.
 void show_failure_box(const std::string& message);
-
-struct WindowOptions {
-  // No sound at all; beeps and tones still take their time.
-  bool mute = false;
-  // Starts the program a hand-over names, after the window is closed. By
-  // default the program replaces this one (from PATH); a stand-in given
-  // here is called instead and hand_over then returns.
-  std::function<void(const std::string& name)> start_program;
-  // Called at every poll that finds no key waiting, so a test can type what
-  // the screen shows it waiting for.
-  std::function<void()> on_empty_poll;
-};
 
 // The Console in a window, through SDL2's video: the 40 x 25 screen as the
 // PC's 360 x 400 picture, shown at 4:3 with every pixel sharp and black bars

@@ -124,9 +124,10 @@ class Drawing(PaneTest):
         self.pane.wait(lambda: not self.pane.cursor()[2], "the cursor hidden")
         self.pane.send("c")
         self.pane.wait(lambda: self.pane.cursor() == (24, 22, True), "the cursor back")
-        # Shown again, it is a block again: showing it may have reset the shape.
-        self.pane.wait(lambda: self.pane.output_bytes().count(BLINKING_BLOCK) == 2,
-                       "the block shape once more")
+        # Shown again with tmux's cnorm, which leaves the shape alone: the
+        # block is not sent again.
+        self.pane.wait_quiet()
+        self.assertEqual(self.pane.output_bytes().count(BLINKING_BLOCK), 1)
 
 
 class Keys(PaneTest):

@@ -16,6 +16,7 @@ import shutil
 import signal
 import subprocess
 import sys
+import tempfile
 import time
 import unittest
 
@@ -823,6 +824,89 @@ class Environment(GameTest):
 
     def test_no_terminal_at_all_is_one_line_on_stderr(self):
         self.assert_needs_a_terminal(GAME)
+
+
+class Bytes(GameTest):
+    def test_a_typed_letter_costs_at_most_40_bytes_and_clicks_with_the_cursor_hidden(self):
+        pane = self.start()
+        reach(pane, "game")  # two letters typed already: the third slot waits
+        for slot, letter in ((2, "C"), (0, "D"), (1, "E")):
+            with self.subTest(letter):
+                before = pane.output_size()
+                pane.type_letters(1, 1, letter, first_slot=slot)
+                pane.wait_quiet()
+                sent = pane.output_bytes()[before:]
+                self.assertLessEqual(len(sent), 40, sent)
+                # What the screen passes through stays: the letter drawn with
+                # the cursor hidden (the click), then the cursor back.
+                hidden, shown = sent.find(b"\x1b[?25l"), sent.rfind(b"\x1b[?25h")
+                self.assertTrue(0 <= hidden < sent.find(letter.encode()) < shown, sent)
+
+
+def game_alone(modules=()):
+    """A copy of the game in a folder of its own, beside the modules given
+    as (name, contents), by default none; the folder."""
+    folder = tempfile.mkdtemp(prefix="vt-alone-")
+    shutil.copy2(GAME, os.path.join(folder, "vexilar-tirven"))
+    for name, contents in modules:
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(contents)
+    return folder
+
+
+class GameAlone(Game):
+    """The game in a pane, started from a folder of its own (game_alone)."""
+
+    def __init__(self, modules=(), **kwargs):
+        self.folder = game_alone(modules)
+        tmux_pane.Pane.__init__(self, os.path.join(self.folder, "vexilar-tirven"),
+                                marker="GAME ENDED", **kwargs)
+
+    def close(self):
+        super().close()
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+
+class Modules(GameTest):
+    def test_a_missing_or_broken_speaker_module_leaves_the_bell_and_one_line(self):
+        cases = [("missing", (), "is not installed"),
+                 ("broken", (("vexilar-tirven-speaker.so", b"not a shared object\n"),),
+                  "cannot load")]
+        for name, modules, said in cases:
+            with self.subTest(name):
+                pane = self.start_alone(modules, env={"SDL_AUDIODRIVER": "dummy"})
+                reach(pane, "menu")
+                pane.send("X")  # no such selection: a beep, here the bell
+                self.expect_bells(pane, 1)
+                pane.wait_key_wait()
+                pane.send("Q")
+                pane.wait(lambda: pane.text_at(22, 13, 13) == " HIT ANY KEY ", "the final score")
+                pane.wait_key_wait()
+                pane.send("Space")
+                pane.wait(lambda: pane.marker in pane.lines(), "the hand-over")
+                shown = [line for line in pane.lines(joined=True) if line.strip()]
+                # The one line, then what RETURN says.
+                self.assertEqual(shown[1:], ["RETURN STARTED", "RETURN ON STDERR", pane.marker])
+                self.assertIn("no sound", shown[0])
+                self.assertIn("vexilar-tirven-speaker.so", shown[0])
+                self.assertIn(said, shown[0])
+
+    def test_a_missing_window_module_is_one_line_and_status_1(self):
+        folder = game_alone()
+        self.addCleanup(shutil.rmtree, folder, True)
+        env = dict(os.environ, SDL_VIDEODRIVER="dummy")
+        result = subprocess.run([os.path.join(folder, "vexilar-tirven"), "--window"],
+                                stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, env=env, timeout=tmux_pane.WAIT_SECONDS)
+        self.assertEqual(result.returncode, 1)
+        lines = result.stderr.decode().splitlines()
+        self.assertEqual(len(lines), 1, lines)
+        self.assertIn("vexilar-tirven-window.so is not installed", lines[0])
+
+    def start_alone(self, modules, **kwargs):
+        pane = GameAlone(modules, **kwargs)
+        self.addCleanup(pane.close)
+        return pane
 
 
 def main():

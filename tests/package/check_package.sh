@@ -73,6 +73,10 @@ expect=(usr/share/man/man6/vexilar-tirven.6
   usr/share/icons/hicolor/scalable/apps/vexilar-tirven.svg
   usr/share/doc/vexilar-tirven/copyright)
 [ "$with_game" = ON ] && expect+=(usr/games/vexilar-tirven)
+# The modules the game opens when first needed, in the library folder.
+modules=usr/lib/vexilar-tirven
+[ "$with_game" = ON ] && [ "$with_sdl2" = ON ] && expect+=("$modules/vexilar-tirven-speaker.so")
+[ "$with_game" = ON ] && [ "$with_window" = ON ] && expect+=("$modules/vexilar-tirven-window.so")
 for path in "${expect[@]}"; do
   # grep reads the whole list: with -q it could stop early and fail the pipe.
   printf '%s\n' "${listed[@]}" | grep -x "$path" >/dev/null || fail "the package lacks $path"
@@ -138,5 +142,23 @@ if [ "$with_game" = ON ]; then
   [ "$status" -eq 1 ] || fail "the installed game without a terminal ended with $status, not 1"
   [ -s "$scratch/game.err" ] || fail "the installed game without a terminal said nothing"
   echo "installed game: without a terminal: $(head -n 1 "$scratch/game.err")"
+  # Its window module is found and loads: asked for the window with no
+  # display, the module itself says there is none.
+  if [ "$with_window" = ON ]; then
+    status=0
+    env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$scratch/root/usr/games/vexilar-tirven" \
+      --window </dev/null >/dev/null 2>"$scratch/window.err" || status=$?
+    grep -q 'no display' "$scratch/window.err" ||
+      fail "the installed game did not load its window module: $(cat "$scratch/window.err")"
+    [ "$status" -eq 1 ] || fail "the installed game without a display ended with $status, not 1"
+    echo "installed game: its window module: $(head -n 1 "$scratch/window.err")"
+  fi
+  # The terminal edition needs none of the window's or the speaker's libraries.
+  if command -v readelf >/dev/null; then
+    needed=$(readelf -d "$scratch/root/usr/games/vexilar-tirven" | grep NEEDED || true)
+    for library in SDL2 freetype fontconfig X11 pulse asound; do
+      [[ $needed != *$library* ]] || fail "the game itself links $library"
+    done
+  fi
 fi
 echo "package ok"

@@ -1,60 +1,22 @@
-#include "sound/speaker.hpp"
-
-#include <algorithm>
-#include <cmath>
-#include <cstddef>
-#include <numbers>
-
-namespace {
-
-// The area under a square wave of +1 for the first half of each cycle and -1
-// for the second, from phase 0 to phase p (in cycles).
-double square_area(double p) {
-  const double f = p - std::floor(p);
-  return f < 0.5 ? f : 1.0 - f;
-}
-
-}  // namespace
-
-std::vector<std::int16_t> square_wave(double hz, double seconds, int sample_rate) {
-  if (!(seconds > 0) || sample_rate <= 0) return {};
-  const double rate = sample_rate;
-  const auto count = static_cast<std::size_t>(std::lround(seconds * rate));
-  std::vector<std::int16_t> samples(count, 0);
-  const double step = hz / rate;  // cycles per sample
-  // No pitch, or one the sample rate cannot carry: the speaker stays silent.
-  if (!(step > 0) || step >= 0.5) return samples;
-
-  const auto n = static_cast<double>(count);
-  const double fade = std::min(square_wave_fade_seconds * rate, n / 2);
-  for (std::size_t i = 0; i < count; ++i) {
-    // Each sample is the wave's mean over its own interval, so an edge that
-    // falls between two samples lands where it belongs: the pitch stays exact
-    // and the wave keeps one phase from start to end.
-    const double p = static_cast<double>(i) * step;
-    const double mean = (square_area(p + step) - square_area(p)) / step;
-    const double from_end =
-        std::min(static_cast<double>(i) + 0.5, n - static_cast<double>(i) - 0.5);
-    const double gain =
-        from_end < fade ? 0.5 - 0.5 * std::cos(std::numbers::pi * from_end / fade) : 1.0;
-    samples[i] = static_cast<std::int16_t>(std::lround(square_wave_level * mean * gain));
-  }
-  return samples;
-}
-
-#ifdef VT_HAVE_SDL2
+#include "sound/sdl_speaker.hpp"
 
 #include <SDL.h>
 #include <pthread.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <csignal>
+#include <cstddef>
 #include <cstdlib>
 #include <mutex>
 #include <thread>
 
 #include "console/stop_signals.hpp"
+#include "sound/speaker.hpp"
+
+namespace sdl_audio {
 
 namespace {
 
@@ -253,8 +215,6 @@ struct Speaker::Device {
   }
 };
 
-bool speaker_can_sound() { return !sound_belongs_elsewhere(); }
-
 Speaker::Speaker(double close_after_idle) {
   if (sound_belongs_elsewhere()) return;
   device_ = std::make_shared<Device>();
@@ -335,19 +295,4 @@ bool Speaker::play(double hz, double duration) {
   return played;
 }
 
-#else
-
-// Built without an audio library: there is never a device, and every sound
-// falls back to the terminal bell or to silence.
-struct Speaker::Device {};
-
-bool speaker_can_sound() { return false; }
-
-Speaker::Speaker(double) {}
-Speaker::~Speaker() = default;
-bool Speaker::available() const { return false; }
-int Speaker::sample_rate() const { return 0; }
-bool Speaker::device_open() const { return false; }
-bool Speaker::play(double, double) { return false; }
-
-#endif
+}  // namespace sdl_audio

@@ -1,0 +1,45 @@
+// The Speaker both consoles use: the SDL device comes from the speaker
+// module, loaded when the speaker is made.
+#include <cstdlib>
+#include <string>
+
+#include "console/module_loader.hpp"
+#include "sound/speaker.hpp"
+#include "sound/speaker_device.hpp"
+
+bool speaker_can_sound() {
+#ifdef VT_SPEAKER_MODULE
+  // Over SSH the speaker would sound on the other machine, not the player's.
+  // An empty value counts as unset, so a player who forwards audio can clear them.
+  for (const char* name : {"SSH_CONNECTION", "SSH_TTY"}) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && *value != '\0') return false;
+  }
+  return true;
+#else
+  return false;
+#endif
+}
+
+Speaker::Speaker(double close_after_idle) {
+#ifdef VT_SPEAKER_MODULE
+  void* entry =
+      load_module_entry(module_places(), speaker_module_file, speaker_module_entry, trouble_);
+  if (entry == nullptr) return;
+  device_.reset(reinterpret_cast<MakeSpeakerDevice*>(entry)(close_after_idle));
+#else
+  // Built without an audio library: every sound falls back to the terminal
+  // bell or to silence.
+  static_cast<void>(close_after_idle);
+#endif
+}
+
+Speaker::~Speaker() = default;
+
+bool Speaker::available() const { return device_ && device_->available(); }
+
+bool Speaker::play(double hz, double seconds) { return device_ && device_->play(hz, seconds); }
+
+int Speaker::sample_rate() const { return device_ ? device_->sample_rate() : 0; }
+
+bool Speaker::device_open() const { return device_ && device_->device_open(); }
