@@ -159,18 +159,19 @@ def start_xvfb(size="1280x1024x24"):
         os.close(read_end)
         if got.endswith(b"\n"):
             name = ":" + got.decode().strip()
-            if answers(name):
+            if answers(name, server):
                 return server, name
             server.terminate()
         server.wait()
     raise Failure("Xvfb did not start")
 
 
-def answers(name, seconds=5.0):
+def answers(name, server, seconds=TIMEOUT):
     """Whether a client can connect to the X server called name: one that
-    starts as another on that number ends may lose its socket to the other."""
+    starts as another on that number ends may lose its socket to the other.
+    A loaded machine may take long to let the first client in."""
     deadline = time.time() + seconds
-    while time.time() < deadline:
+    while time.time() < deadline and server.poll() is None:
         out = subprocess.run(["xwininfo", "-root"], env=dict(os.environ, DISPLAY=name),
                              capture_output=True, check=False)
         if out.returncode == 0:
@@ -244,11 +245,25 @@ class Game:
         except subprocess.TimeoutExpired:
             return ""
 
-    def capture(self):
-        out = subprocess.run(["xwd", "-id", self.window, "-silent"], env=self.display.env,
-                             capture_output=True, check=False)
-        check(out.returncode == 0, "xwd failed: %s" % out.stderr.decode(errors="replace"))
-        return Image(out.stdout)
+    def capture(self, seconds=TIMEOUT):
+        """The window's pixels. X refuses to read a window that is not shown
+        (BadMatch): one the window manager is still mapping, restoring or
+        framing anew is read again once it shows, within seconds."""
+        deadline = time.time() + seconds
+        while True:
+            out = subprocess.run(["xwd", "-id", self.window, "-silent"], env=self.display.env,
+                                 capture_output=True, check=False)
+            if out.returncode == 0:
+                return Image(out.stdout)
+            error = out.stderr.decode(errors="replace")
+            if "BadMatch" not in error or time.time() >= deadline:
+                raise Failure("xwd failed: %s (the window %s)" % (error, self.map_state()))
+            time.sleep(0.02)
+
+    def map_state(self):
+        out = self.display.run("xwininfo", "-id", self.window).stdout
+        m = re.search(r"Map State:\s*(\w+)", out)
+        return m.group(1) if m else "gone"
 
     def wait_for(self, what, predicate, seconds=TIMEOUT, keep=False):
         deadline = time.time() + seconds
