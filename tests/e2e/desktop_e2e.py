@@ -51,18 +51,24 @@ class Desktop(w.Display):
         # A home of its own: openbox reads the system's configuration only.
         self.env["HOME"] = self.home
         self.env["XDG_CONFIG_HOME"] = os.path.join(self.home, "config")
+        self.wm_log = open(os.path.join(self.home, "openbox.log"), "w+")
         self.wm = subprocess.Popen(["openbox", "--sm-disable"], env=self.env,
-                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        wait_until("openbox to name itself the window manager", self.wm_named, 3 * w.TIMEOUT)
-        # Named, it is still starting, and a window shown meanwhile may never
-        # be framed nor shown: the game's would hang unseen. Once it frames a
-        # window of ours it handles the game's too.
-        self.wait_framing()
+                                   stdout=self.wm_log, stderr=subprocess.STDOUT)
+        try:
+            wait_until("openbox to name itself the window manager", self.wm_named,
+                       3 * w.TIMEOUT)
+            # Named, it is still starting, and a window shown meanwhile may
+            # never be framed nor shown: the game's would hang unseen. Once it
+            # frames a window of ours it handles the game's too.
+            self.wait_framing()
+        except Failure:
+            self.close()
+            raise
 
     def wm_named(self):
         """Whether openbox has set _NET_SUPPORTING_WM_CHECK on the root, to a
         window of its own that names it."""
-        check(self.wm.poll() is None, "openbox ended at start")
+        self.check_wm()
         root = self.run("xprop", "-root", "-notype", "_NET_SUPPORTING_WM_CHECK").stdout
         m = re.search(r"window id # (0x[0-9a-f]+)", root)
         if not m:
@@ -93,7 +99,7 @@ class Desktop(w.Display):
             asked = [0.0]
 
             def framed():
-                check(self.wm.poll() is None, "openbox ended at start")
+                self.check_wm()
                 if time.time() - asked[0] > 1.0:
                     x11.XMapWindow(conn, probe)
                     x11.XFlush(conn)
@@ -106,9 +112,16 @@ class Desktop(w.Display):
         finally:
             x11.XCloseDisplay(conn)
 
+    def check_wm(self):
+        if self.wm.poll() is not None:
+            self.wm_log.seek(0)
+            raise Failure("openbox ended at start, status %d: %s" % (self.wm.returncode,
+                                                                    self.wm_log.read()[-2000:]))
+
     def close(self):
         self.wm.terminate()
         self.wm.wait()
+        self.wm_log.close()
         shutil.rmtree(self.home, ignore_errors=True)
         super().close()
 
@@ -186,6 +199,14 @@ class Compositor:
 
     def __init__(self):
         self.xvfb = w.Display("%dx%dx24" % (SCREEN_W, SCREEN_H))
+        self.weston = None
+        try:
+            self.start()
+        except Failure:
+            self.close()
+            raise
+
+    def start(self):
         self.runtime = tempfile.mkdtemp(prefix="vt-wayland-e2e-")
         os.chmod(self.runtime, 0o700)
         self.socket = "wl-win-%d" % os.getpid()
@@ -239,10 +260,11 @@ class Compositor:
         return Crop(w.Image(out.stdout), x, y, int(self.window[1]), int(self.window[2]))
 
     def close(self):
-        self.weston.terminate()
-        self.weston.wait()
-        self.log.close()
-        shutil.rmtree(self.runtime, ignore_errors=True)
+        if self.weston is not None:
+            self.weston.terminate()
+            self.weston.wait()
+            self.log.close()
+            shutil.rmtree(self.runtime, ignore_errors=True)
         self.xvfb.close()
 
 
