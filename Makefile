@@ -45,7 +45,9 @@ test-sanitize: $(SANITIZE_BUILD)/CMakeCache.txt
 # game compiled with emscripten in build-web/, the site in build-web/site/
 # and the single-file page in build-web/single/.
 WEB_BUILD := build-web
-web: $(BUILD)/CMakeCache.txt
+web:
+	@tools/setup web $(BUILD)
+	@$(MAKE) --no-print-directory $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) --target web_site
 
 # The site on 127.0.0.1, to try it in a browser.

@@ -183,7 +183,7 @@ async function main() {
     await type(page, 'Space');
     await wait_for(page, 'the menu', is_menu_waiting);
     await type(page, 'KeyQ');
-    await wait_for(page, 'the final score', (s) => s.is(3, 13, BROWN));
+    await wait_for(page, 'the final score', (s) => s.is(3, 13, BROWN) && s.is(22, 13, BROWN));
     await type(page, 'Space');
     await resting('the ended page', (s) => s.is(1, 1, BLUE) && s.is(12, 20, BLUE));
 
@@ -211,7 +211,10 @@ function table(rows) {
     ...cells.slice(1).map(line)].join('\n');
 }
 
+// The machine is shared: its load says how far the figures may be trusted.
+const load_before = os.loadavg()[0];
 const rows = await main();
+const load_after = os.loadavg()[0];
 const today = new Date().toISOString().slice(0, 10);
 const chromium = (await (async () => {
   const browser = await launch_browser();
@@ -221,7 +224,8 @@ const chromium = (await (async () => {
 })());
 const section = `## Web edition
 
-Command: \`make web-bench\` (bench/web_bench.mjs), ${chromium} headless, ${os.cpus().length} cores, on ${today}
+Command: \`make web-bench\` (bench/web_bench.mjs), ${chromium} headless, ${os.cpus().length} cores
+(load average ${fmt(load_before)} at the start, ${fmt(load_after)} at the end), on ${today}
 
 ${table(rows)}
 

@@ -19,3 +19,23 @@ char alt_scan_code(char32_t ch) {
   if (ch == '0') return static_cast<char>(129);
   return 0;
 }
+
+int control_character(char32_t ch) {
+  if (ch >= 'a' && ch <= 'z') return static_cast<int>(ch - 'a') + 1;
+  if (ch >= 'A' && ch <= 'Z') return static_cast<int>(ch - 'A') + 1;
+  switch (ch) {
+    case '[':
+      return 27;
+    case '\\':
+      return 28;
+    case ']':
+      return 29;
+    case '6':
+      return 30;
+    case '-':
+    case '_':
+      return 31;
+    default:
+      return -1;
+  }
+}

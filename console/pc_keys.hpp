@@ -39,3 +39,8 @@ Key function_key(int n);
 // The PC's Alt scan code of a letter or digit (Alt+Q is 16, Alt+1 is 120),
 // or 0 for any other character.
 char alt_scan_code(char32_t ch);
+
+// The PC's control character of Ctrl with a typing key: a letter 1 to 26,
+// [ \ ] 27 to 29, 6 is 30 and - (or _) 31; -1 for any other character,
+// with which Ctrl gives the PC nothing.
+int control_character(char32_t ch);

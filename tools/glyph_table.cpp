@@ -48,12 +48,20 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::string output = argv[1];
+  const std::string source = table_source(pack_glyph_rows(*font));
+  // The same table is left as it is, so that the build has nothing to redo.
+  {
+    std::ifstream in(output, std::ios::binary);
+    std::ostringstream old;
+    old << in.rdbuf();
+    if (in && old.str() == source) return 0;
+  }
   // Written beside the table and moved over it, so that a build never
   // compiles half a table.
   const std::string partial = output + ".part";
   {
     std::ofstream out(partial, std::ios::binary);
-    out << table_source(pack_glyph_rows(*font));
+    out << source;
     if (!out) {
       std::cerr << "glyph_table: cannot write " << partial << '\n';
       return 1;

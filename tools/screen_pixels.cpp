@@ -8,9 +8,9 @@
 // usage: screen_pixels PREFIX [KEYS]
 // KEYS is a key script as parse_key_script reads it, e.g. "xA1<Enter>S".
 #include <iostream>
+#include <memory>
 #include <string>
 
-#include "app/main_flow.hpp"
 #include "tools/picture_console.hpp"
 #include "tools/screen_png.hpp"
 
@@ -19,23 +19,15 @@ int main(int argc, char** argv) {
     std::cerr << "usage: screen_pixels PREFIX [KEYS]\n";
     return 2;
   }
-  KeyScript script;
   std::string error;
-  if (!parse_key_script(argc == 3 ? argv[2] : "", script, error)) {
+  const std::unique_ptr<PictureConsole> con = play_key_script(argc == 3 ? argv[2] : "", error);
+  if (!con) {
     std::cerr << "screen_pixels: " << error << '\n';
     return 2;
   }
-  PictureConsole con(std::move(script));
-  con.set_idle_limit(1000);
-  try {
-    RunState state;
-    run_program(con, state);
-  } catch (const ScriptSpent&) {
-    // The game waits for a key the script does not have: the picture.
-  }
   const std::string prefix = argv[1];
   for (const bool lit : {true, false}) {
-    if (!write_screen_ppm(con.screen(), lit, prefix + (lit ? ".lit.ppm" : ".dark.ppm"), error)) {
+    if (!write_screen_ppm(con->screen(), lit, prefix + (lit ? ".lit.ppm" : ".dark.ppm"), error)) {
       std::cerr << "screen_pixels: " << error << '\n';
       return 1;
     }

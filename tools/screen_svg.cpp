@@ -9,9 +9,9 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <string>
 
-#include "app/main_flow.hpp"
 #include "tools/picture_console.hpp"
 #include "tools/screen_picture.hpp"
 #include "tools/screen_png.hpp"
@@ -22,32 +22,21 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string output = argv[1];
-  KeyScript script;
   std::string error;
-  if (!parse_key_script(argc == 4 ? argv[3] : "", script, error)) {
+  const std::unique_ptr<PictureConsole> con = play_key_script(argc == 4 ? argv[3] : "", error);
+  if (!con) {
     std::cerr << "screen_svg: " << error << '\n';
     return 2;
   }
 
-  PictureConsole con(std::move(script));
-  // Quieter than the tests: the game waits at most this many polls for a
-  // key once the script is spent before the picture is taken.
-  con.set_idle_limit(1000);
-  try {
-    RunState state;
-    run_program(con, state);
-  } catch (const ScriptSpent&) {
-    // The game waits for a key the script does not have: the picture.
-  }
-
   std::ofstream file(output, std::ios::binary);
-  file << screen_svg(con.screen(), argv[2]);
+  file << screen_svg(con->screen(), argv[2]);
   if (!file) {
     std::cerr << "screen_svg: cannot write " << output << '\n';
     return 1;
   }
   const std::string png = output.substr(0, output.rfind('.')) + ".png";
-  if (!write_screen_png(con.screen(), png, error)) {
+  if (!write_screen_png(con->screen(), png, error)) {
     std::cerr << "screen_svg: " << error << '\n';
     return 1;
   }

@@ -28,8 +28,8 @@ if(NOT vt_node_path)
 endif()
 set(vt_link_launcher ${CMAKE_COMMAND} -E env NODE_PATH=${vt_node_path})
 
-add_library(web_console STATIC web_console.cpp ${VT_GLYPH_TABLE})
-target_link_libraries(web_console PUBLIC console picture web_keys)
+add_library(web_console STATIC web_console.cpp web_hand_over.cpp ${VT_GLYPH_TABLE})
+target_link_libraries(web_console PUBLIC console picture web_parts)
 
 # What the page needs of the program: its size and its waits. Asyncify
 # instruments only what can be on the stack during a wait; the library's

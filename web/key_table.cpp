@@ -99,25 +99,6 @@ bool browser_control_key(const KeyEvent& event, char32_t letter) {
   }
 }
 
-// The PC's control character of Ctrl with a typing key other than a
-// letter, or -1 for none.
-int control_punctuation(char32_t ch) {
-  switch (ch) {
-    case '[':
-      return 27;
-    case '\\':
-      return 28;
-    case ']':
-      return 29;
-    case '6':
-      return 30;
-    case '_':
-      return 31;
-    default:
-      return -1;
-  }
-}
-
 PageKey game_key(Key key) { return {PageKey::Kind::key, std::move(key), true}; }
 
 PageKey unrecognised_key() { return game_key(extended_key(scan::unrecognised)); }
@@ -180,11 +161,10 @@ PageKey key_of_event(const KeyEvent& event) {
     if (event.shift && control_letter(event) != 0) return browser_key();
     const char32_t letter = control_letter(event);
     if (browser_control_key(event, letter)) return browser_key();
-    if (letter != 0) return game_key(Key(1, static_cast<char>(letter - 'a' + 1)));
     if (event.character == '2' || event.character == '@') {
       return game_key(extended_key(scan::ctrl_at));
     }
-    const int control = control_punctuation(event.character);
+    const int control = control_character(letter != 0 ? letter : event.character);
     // Ctrl with any other typing key gives the PC nothing at all.
     if (control < 0) return dead_key();
     return game_key(Key(1, static_cast<char>(control)));

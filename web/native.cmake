@@ -9,12 +9,6 @@ add_executable(glyph_table ${PROJECT_SOURCE_DIR}/tools/glyph_table.cpp)
 target_link_libraries(glyph_table PRIVATE picture glyph_loader)
 
 set(vt_glyph_table ${CMAKE_BINARY_DIR}/web/vga_glyph_table.cpp)
-add_custom_command(OUTPUT ${vt_glyph_table}
-                   COMMAND glyph_table ${vt_glyph_table}
-                   DEPENDS glyph_table
-                   COMMENT "Rasterising the PC's VGA glyphs for the browser edition"
-                   VERBATIM)
-add_custom_target(web_glyphs DEPENDS ${vt_glyph_table})
 
 find_program(VT_EMCMAKE emcmake)
 if(NOT VT_EMCMAKE)
@@ -23,22 +17,23 @@ if(NOT VT_EMCMAKE)
 endif()
 set(VT_WEB_BUILD_DIR ${PROJECT_SOURCE_DIR}/build-web CACHE PATH
     "Where the browser edition is built; its site is the folder site/ in it")
-set(vt_web_generator)
-if(CMAKE_GENERATOR STREQUAL "Ninja")
-  set(vt_web_generator -G Ninja)
-endif()
 set(vt_web_werror OFF)
 if(VT_WERROR)
   set(vt_web_werror ON)
 endif()
-# Configured afresh on every build: the glyph table's path and the warnings
-# follow this build's.
-add_custom_target(web_site
-                  COMMAND ${VT_EMCMAKE} ${CMAKE_COMMAND} -S ${PROJECT_SOURCE_DIR}
-                          -B ${VT_WEB_BUILD_DIR} ${vt_web_generator} -DCMAKE_BUILD_TYPE=Release
-                          -DVT_WERROR=${vt_web_werror} -DVT_GLYPH_TABLE=${vt_glyph_table}
-                          > ${CMAKE_BINARY_DIR}/web/configure.log
-                  COMMAND ${CMAKE_COMMAND} --build ${VT_WEB_BUILD_DIR}
-                  COMMENT "Building the browser edition in ${VT_WEB_BUILD_DIR}"
-                  USES_TERMINAL)
-add_dependencies(web_site web_glyphs)
+set(vt_web_generator "")
+if(CMAKE_GENERATOR STREQUAL "Ninja")
+  set(vt_web_generator Ninja)
+endif()
+# The command that builds the site: the target web_site (make web) and the
+# browser tests' first test run it, the latter without a build tool in this
+# folder, which the package test may be using at the same time.
+set(VT_WEB_BUILD_COMMAND
+    ${CMAKE_COMMAND} -DGLYPH_TOOL=$<TARGET_FILE:glyph_table> -DGLYPH_TABLE=${vt_glyph_table}
+    -DEMCMAKE=${VT_EMCMAKE} -DSOURCE=${PROJECT_SOURCE_DIR} -DBUILD=${VT_WEB_BUILD_DIR}
+    -DGENERATOR=${vt_web_generator} -DWERROR=${vt_web_werror}
+    -DLOG=${CMAKE_BINARY_DIR}/web/configure.log -P ${CMAKE_CURRENT_SOURCE_DIR}/build_site.cmake)
+add_custom_target(web_site COMMAND ${VT_WEB_BUILD_COMMAND}
+                  COMMENT "Building the browser edition in ${VT_WEB_BUILD_DIR}" USES_TERMINAL)
+add_dependencies(web_site glyph_table)
+set_property(GLOBAL PROPERTY vt_web_build_command ${VT_WEB_BUILD_COMMAND})

@@ -5,10 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "console/blinking_cursor.hpp"
 #include "console/console_core.hpp"
 #include "console/text_screen.hpp"
 #include "picture/glyph_font.hpp"
 #include "picture/renderer.hpp"
+#include "web/canvas_picture.hpp"
 
 // The Console in a web page: the 40 x 25 screen as the PC's 360 x 400
 // picture on the page's canvas, drawn by the window's renderer with the
@@ -40,34 +42,14 @@ class WebConsole final : public ConsoleCore {
   void give_back() override;
   void start_program(const std::string& name) override;
 
-  // Renders a cell of the screen into the picture, lit by the cursor or not,
-  // and widens the rectangle the canvas is sent.
+  // Renders a cell of the screen into the canvas's picture, lit by the
+  // cursor or not.
   void render(int row, int col, bool lit);
-  // The rectangle of the picture rendered since it was last sent, as RGBA
-  // for the canvas.
-  void send_picture();
-  // Whether the blinking cursor is lit at now; it stays lit in a hidden tab.
-  bool cursor_lit(Clock::time_point now) const;
-  // Milliseconds until the blinking cursor next changes; -1 when hidden,
-  // or when the tab is.
-  int until_blink(Clock::time_point now) const;
   // A sound of hz for seconds through the page's speaker, waited out by the clock.
   void sound(double hz, double seconds);
 
   GlyphFont font_;
-  PixelImage picture_;
-  // The picture's pixels as the canvas takes them: R, G, B, A bytes.
-  std::vector<std::uint8_t> canvas_pixels_;
+  CanvasPicture canvas_;
 
-  // Where the cursor stands, since when it blinks there, and the cell where
-  // it is drawn lit (not visible: none).
-  CursorSpot cursor_;
-  Clock::time_point blink_start_{};
-  CursorSpot lit_at_;
-  // The cells rendered since the canvas was last sent them: columns and
-  // rows from 1 (first > last: none).
-  int dirty_first_col_ = screen_columns + 1;
-  int dirty_last_col_ = 0;
-  int dirty_first_row_ = screen_rows + 1;
-  int dirty_last_row_ = 0;
+  BlinkingCursor cursor_;
 };

@@ -81,25 +81,6 @@ bool types_character(SDL_Keycode sym) {
   return (sym & SDLK_SCANCODE_MASK) == 0 && sym >= ' ' && sym != SDLK_DELETE;
 }
 
-// The PC's control character of Ctrl with a typing key, or -1 for none.
-int control_character(SDL_Keycode sym) {
-  if (sym >= 'a' && sym <= 'z') return static_cast<int>(sym - 'a') + 1;
-  switch (sym) {
-    case '[':
-      return 27;
-    case '\\':
-      return 28;
-    case ']':
-      return 29;
-    case '6':
-      return 30;
-    case '-':
-      return 31;
-    default:
-      return -1;
-  }
-}
-
 KeyPress pc_key(Key key, bool swallow_text = false) {
   return {KeyPress::Kind::key, std::move(key), swallow_text};
 }
@@ -152,7 +133,7 @@ KeyPress key_of_press(std::int32_t sym, std::uint16_t mod) {
   }
   if (ctrl) {
     if (sym == '2' || sym == '@') return pc_key(extended_key(scan::ctrl_at), true);
-    const int control = control_character(sym);
+    const int control = control_character(static_cast<char32_t>(sym));
     // Ctrl with any other typing key gives the PC nothing at all.
     if (control < 0) return {KeyPress::Kind::none, {}, true};
     return pc_key(Key(1, static_cast<char>(control)), true);

@@ -21,8 +21,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The cursor is lit this long, then dark as long.
-constexpr int blink_ms = 250;
 // The window's size where the display has room for it: 3 x 2 pixels a
 // texel, every pixel exact, 1.25 % wider than 4:3. On a smaller display it
 // takes this share of it.
@@ -192,7 +190,6 @@ bool WindowConsole::open_window(std::string& reason) {
   if (!options_.mute) speaker_.emplace();
 
   start_signal_watch();
-  blink_start_ = Clock::now();
   show_picture();
   return true;
 }
@@ -361,16 +358,6 @@ void WindowConsole::end_program(int status) {
   std::_Exit(status);
 }
 
-bool WindowConsole::cursor_lit(Clock::time_point now) const {
-  if (!screen_.cursor_visible()) return false;
-  return milliseconds_between(blink_start_, now) / blink_ms % 2 == 0;
-}
-
-int WindowConsole::until_blink(Clock::time_point now) const {
-  if (!screen_.cursor_visible()) return -1;
-  return blink_ms - milliseconds_between(blink_start_, now) % blink_ms;
-}
-
 void WindowConsole::render(int row, int col, bool lit) {
   render_cell(picture_, font_, row, col, screen_.cell(row, col), lit);
   auto& [first, last] = dirty_[static_cast<std::size_t>(row - 1)];
@@ -386,24 +373,14 @@ bool WindowConsole::ready_to_draw(bool /*may_wait*/) {
 
 void WindowConsole::draw_cell(int row, int col, const Cell& /*cell*/) {
   render(row, col, false);
-  // The lit cursor's cell drawn afresh is no longer lit.
-  if (lit_at_.visible && lit_at_.row == row && lit_at_.column == col) lit_at_ = {};
+  cursor_.cell_drawn(row, col);
 }
 
 void WindowConsole::show_drawn(const CursorSpot& cursor, bool /*changed*/) {
-  const Clock::time_point now = Clock::now();
-  if (cursor != cursor_) {
-    // The blink starts afresh where the cursor arrives, so it is seen at once.
-    cursor_ = cursor;
-    blink_start_ = now;
-  }
   // The cursor is drawn over the cells: where it was lit, the cell comes back.
-  const CursorSpot lit = cursor.visible && cursor_lit(now) ? cursor : CursorSpot{};
-  if (lit != lit_at_) {
-    if (lit_at_.visible) render(lit_at_.row, lit_at_.column, false);
-    if (lit.visible) render(lit.row, lit.column, true);
-    lit_at_ = lit;
-  }
+  const BlinkingCursor::Redraw redraw = cursor_.follow(cursor, Clock::now());
+  if (redraw.unlit.visible) render(redraw.unlit.row, redraw.unlit.column, false);
+  if (redraw.lit.visible) render(redraw.lit.row, redraw.lit.column, true);
   if (any_dirty_ || redraw_) show_picture();
 }
 
@@ -649,7 +626,7 @@ bool WindowConsole::wait_for_input(int milliseconds) {
   Clock::time_point deadline =
       milliseconds < 0 ? Clock::time_point::max() : now + std::chrono::milliseconds(milliseconds);
   // Hidden or minimised, the blink is not seen: the rest is not cut short for it.
-  const int blink = shown() ? until_blink(now) : -1;
+  const int blink = shown() ? cursor_.until_change(now) : -1;
   if (blink >= 0)
     deadline = std::min(deadline, now + std::chrono::milliseconds(std::max(blink, 1)));
   // Shown again after a rest that no blink cut short, the poll must start

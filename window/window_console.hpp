@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "console/blinking_cursor.hpp"
 #include "console/console_core.hpp"
 #include "console/stderr_log.hpp"
 #include "console/stop_signals.hpp"
@@ -120,10 +121,6 @@ class WindowConsole final : public ConsoleCore {
   // Scales the picture's changed cells into the window's pixels and adds
   // the rectangles they cover to rects.
   void scale_changes(SDL_Surface* surface, std::vector<SDL_Rect>& rects);
-  // Whether the blinking cursor is lit at now.
-  bool cursor_lit(Clock::time_point now) const;
-  // Milliseconds until the blinking cursor next changes; -1 when hidden.
-  int until_blink(Clock::time_point now) const;
   // Handles events until the deadline (every waiting one, at least), or
   // until finished says so.
   void pump(Clock::time_point deadline, const std::function<bool()>& finished);
@@ -170,11 +167,7 @@ class WindowConsole final : public ConsoleCore {
   std::optional<StopSignals> stop_signals_;
   std::thread signal_watch_;
 
-  // Where the cursor stands, since when it blinks there, and the cell where
-  // it is drawn lit (not visible: none).
-  CursorSpot cursor_;
-  Clock::time_point blink_start_{};
-  CursorSpot lit_at_;
+  BlinkingCursor cursor_;
   // Of each row of cells, the first and last column changed since the
   // window's pixels were (first > last: none).
   std::array<std::pair<int, int>, screen_rows> dirty_{};

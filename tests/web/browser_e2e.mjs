@@ -163,6 +163,16 @@ function end_shown(shot, level) {
          shot.is(skill_label_row(level), LABEL_COLUMN + 1, BLACK, LIGHT_GREY);
 }
 
+// The cursor lit on a slot of the guess row, and on no other: while the
+// board is being drawn, its plain grey cells look like a lit cursor.
+function cursor_on_slot(shot, level, row, slot) {
+  if (!is_board(shot, level)) return false;
+  for (let other = 0; other < code_length(level); ++other) {
+    if (lit(shot, row, slot_column(level, other)) !== (other === slot)) return false;
+  }
+  return true;
+}
+
 // Types a guess letter by letter, each the moment the cursor stands lit on
 // its slot (guess entry has then emptied the keyboard), and checks its echo.
 async function type_guess(page, glyphs, level, number, guess) {
@@ -170,12 +180,12 @@ async function type_guess(page, glyphs, level, number, guess) {
   const color = PALETTE[level_color(level)];
   for (let slot = 0; slot < guess.length; ++slot) {
     const col = slot_column(level, slot);
-    await wait_for(page, `the cursor on slot ${slot} of guess ${number}`, (s) => lit(s, row, col),
-      3 * TIMEOUT);
+    await wait_for(page, `the cursor on slot ${slot} of guess ${number}`,
+      (s) => cursor_on_slot(s, level, row, slot), 3 * TIMEOUT);
     await type(page, `Key${guess[slot]}`);
-    const following = slot_column(level, (slot + 1) % code_length(level));
     const shot = await wait_for(page, `${guess[slot]} in slot ${slot} of guess ${number}`,
-      (s) => s.is(row, col, BLACK, color) && lit(s, row, following), 3 * TIMEOUT);
+      (s) => s.is(row, col, BLACK, color) &&
+             cursor_on_slot(s, level, row, (slot + 1) % code_length(level)), 3 * TIMEOUT);
     if (glyphs.masks.has(guess[slot])) {
       const read = glyphs.read(shot, row, col, color);
       check(read === guess[slot], `slot ${slot} of guess ${number} shows ${read}, not ${guess[slot]}`);
@@ -222,7 +232,7 @@ async function play_to_win(page, glyphs, level) {
       for (let col = clue_column(0); col < clue_column(length); ++col) {
         if (s.colors(row, col).has(LIGHT_GREY)) return false;
       }
-      return end_shown(s, level) || (number < allowed && lit(s, row + 1, slot_column(level, 0)));
+      return end_shown(s, level) || (number < allowed && cursor_on_slot(s, level, row + 1, 0));
     }, 3 * TIMEOUT);
     const [exact, elsewhere] = read_clues(glyphs, shot, level, number);
     history.push([guess, exact, elsewhere]);
@@ -408,16 +418,16 @@ groups.Moment = async ({ page }) => {
     // Complete: the key help at the bottom and the first page's text.
     await wait_for(page, `the instructions, round ${round}`, (s) => s.is(1, 3, GREEN) &&
       s.is(22, 6, GREEN, BLACK) && [5, 7, 19].every((row) => s.colors(row, 2).has(YELLOW) ||
-      s.colors(row, 3).has(YELLOW) || s.colors(row, 4).has(YELLOW)), 5000);
+      s.colors(row, 3).has(YELLOW) || s.colors(row, 4).has(YELLOW)));
     await type(page, 'Escape');
-    await wait_for(page, `the menu again, round ${round}`, is_menu_waiting, 5000);
+    await wait_for(page, `the menu again, round ${round}`, is_menu_waiting);
   }
   // In a game: the first letter the moment the cursor stands on its slot.
   await type(page, 'KeyP');
   const [row, col] = [guess_row(1, 1), slot_column(1, 0)];
-  await wait_for(page, 'the cursor on the first slot', (s) => lit(s, row, col), 5000);
+  await wait_for(page, 'the cursor on the first slot', (s) => cursor_on_slot(s, 1, row, 0));
   await type(page, 'KeyA');
-  await wait_for(page, 'the A in its slot', (s) => s.is(row, col, BLACK, LIGHT_BLUE), 5000);
+  await wait_for(page, 'the A in its slot', (s) => s.is(row, col, BLACK, LIGHT_BLUE));
 };
 
 // The keys the game uses are the page's: nothing scrolls, goes back or
@@ -536,7 +546,9 @@ groups.Mute = async ({ page, server }) => {
 groups.Restart = async ({ page }) => {
   await to_menu(page);
   await type(page, 'KeyQ');
-  await wait_for(page, 'the final score', (s) => s.is(1, 1, BLUE) && s.is(3, 13, BROWN));
+  // The final score, whole: its title and its key prompt.
+  await wait_for(page, 'the final score', (s) => s.is(1, 1, BLUE) && s.is(3, 13, BROWN) &&
+    s.is(22, 13, BROWN));
   await type(page, 'Space');
   await wait_for(page, 'the blue screen', is_blue);
   const ended = () => page.$eval('#ended', (line) => !line.hidden && line.textContent);
@@ -546,6 +558,17 @@ groups.Restart = async ({ page }) => {
     await sleep(20);
   }
   check(/ended/.test(await ended()) && /key/.test(await ended()), `the line says ${await ended()}`);
+  // The line shows under the picture, which makes room for it.
+  const overlap = () => page.evaluate(() => {
+    const line = document.getElementById('ended').getBoundingClientRect();
+    const picture = document.getElementById('screen').getBoundingClientRect();
+    return line.height > 0 && picture.bottom <= line.top + 0.5 ? '' : `${picture.bottom} > ${line.top}`;
+  });
+  const placed = Date.now() + TIMEOUT;
+  for (let left = await overlap(); left !== ''; left = await overlap()) {
+    check(Date.now() < placed, `the picture covers the line: ${left}`);
+    await sleep(20);
+  }
   save_shot(await capture(page), 'web_ended.png');
   await type(page, 'Enter');
   await wait_for(page, 'the title again', is_title);
@@ -625,6 +648,43 @@ groups.Pixels = async ({ page }) => {
   }
 };
 
+// At rest the canvas changes only for the cursor's blink, four times a
+// second; a screen without the cursor not at all, nor one in a hidden tab.
+groups.Rest = async ({ page, server }) => {
+  await page.evaluateOnNewDocument(() => {
+    window.vt_paints = 0;
+    const put = CanvasRenderingContext2D.prototype.putImageData;
+    CanvasRenderingContext2D.prototype.putImageData = function (...args) {
+      window.vt_paints += 1;
+      return put.apply(this, args);
+    };
+  });
+  await page.goto(server.url);
+  await to_menu(page);
+  const paints_over = async (ms) => {
+    const before = await page.evaluate(() => window.vt_paints);
+    await sleep(ms);
+    return (await page.evaluate(() => window.vt_paints)) - before;
+  };
+  const blinking = await paints_over(2000);
+  // Eight at the blink's pace; fewer only on a machine too busy to keep it.
+  check(blinking >= 4 && blinking <= 10, `the menu's canvas changed ${blinking} times in 2 s`);
+  const other = await page.browser().newPage();
+  await other.bringToFront();
+  check(await page.evaluate(() => document.hidden), 'the tab is not hidden behind another');
+  await sleep(300);
+  const hidden = await paints_over(1500);
+  check(hidden === 0, `a hidden tab's cursor changed ${hidden} times in 1.5 s`);
+  await page.bringToFront();
+  await other.close();
+  check(await paints_over(1500) >= 2, 'the cursor does not blink again in the tab shown');
+  await type(page, 'KeyS');
+  await wait_for(page, 'the score table', is_score);
+  await sleep(300);
+  const still = await paints_over(2000);
+  check(still === 0, `the score table's canvas changed ${still} times in 2 s`);
+};
+
 // --- running a group -----------------------------------------------------
 
 async function main() {
@@ -639,7 +699,7 @@ async function main() {
   const browser = await launch_browser();
   try {
     const page = await open_page(browser);
-    if (!['Sound', 'Mute', 'Offline', 'SingleFile'].includes(options.group)) {
+    if (!['Sound', 'Mute', 'Offline', 'SingleFile', 'Rest'].includes(options.group)) {
       await page.goto(server.url);
     }
     await group({ page, server });

@@ -21,6 +21,7 @@ Module.vt = (function () {
   let audio = null;
   let scratch = 0;   // the program's memory where a key event's names are written
   let ready = false; // the program runs and can take keys
+  let left_alt = false;
   let muted = stored_mute() || new URLSearchParams(location.search).has('mute');
 
   function stored_mute() {
@@ -63,7 +64,13 @@ Module.vt = (function () {
     canvas.style.width = width / ratio + 'px';
     canvas.style.height = height / ratio + 'px';
   }
-  window.addEventListener('resize', place_picture);
+  // The page area changes with the window and with the lines under the
+  // picture (the end-of-run line): the picture follows both.
+  if (window.ResizeObserver) {
+    new ResizeObserver(place_picture).observe(canvas.parentElement);
+  } else {
+    window.addEventListener('resize', place_picture);
+  }
 
   function wake_up() {
     if (wake) {
@@ -82,7 +89,7 @@ Module.vt = (function () {
       if (!Context) return;
       audio = new Context();
     }
-    if (audio.state === 'suspended') audio.resume();
+    if (audio.state === 'suspended') audio.resume().catch(() => {});
   }
 
   function write_ascii(text, at, room) {
@@ -100,9 +107,13 @@ Module.vt = (function () {
     const character = letters.length === 1 ? letters[0].codePointAt(0) : 0;
     write_ascii(character ? '' : event.key, scratch, 32);
     write_ascii(event.code, scratch + 32, 32);
+    if (event.code === 'AltLeft') left_alt = true;
+    // Alt is the PC's only as the left Alt key; the right one is the
+    // layout's AltGr even where the layout has none.
+    const alt_graph = event.getModifierState('AltGraph') || (event.altKey && !left_alt);
     const modifiers = (event.shiftKey ? 1 : 0) | (event.ctrlKey ? 2 : 0) |
-                      (event.altKey && !event.getModifierState('AltGraph') ? 4 : 0) |
-                      (event.getModifierState('AltGraph') ? 8 : 0) | (event.metaKey ? 16 : 0);
+                      (event.altKey && left_alt && !alt_graph ? 4 : 0) | (alt_graph ? 8 : 0) |
+                      (event.metaKey ? 16 : 0);
     const result = Module._vt_key_of_event(scratch, scratch + 32, character, modifiers,
                                            scratch + 64);
     const length = result & 3;
@@ -114,10 +125,14 @@ Module.vt = (function () {
     }
   }
   window.addEventListener('keydown', on_key, true);
+  window.addEventListener('keyup', (event) => {
+    if (event.code === 'AltLeft') left_alt = false;
+  }, true);
+  window.addEventListener('blur', () => { left_alt = false; });
 
   function toggle_full_screen() {
     if (document.fullscreenElement) {
-      document.exitFullscreen();
+      document.exitFullscreen().catch(() => {});
     } else if (document.documentElement.requestFullscreen) {
       document.documentElement.requestFullscreen().catch(() => {});
     }
