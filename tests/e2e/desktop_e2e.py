@@ -12,6 +12,8 @@ Exit status 77 when a tool the group needs is missing.
 """
 
 import argparse
+import ctypes
+import ctypes.util
 import os
 import re
 import shutil
@@ -49,14 +51,77 @@ class Desktop(w.Display):
         # A home of its own: openbox reads the system's configuration only.
         self.env["HOME"] = self.home
         self.env["XDG_CONFIG_HOME"] = os.path.join(self.home, "config")
+        self.wm_log = open(os.path.join(self.home, "openbox.log"), "w+")
         self.wm = subprocess.Popen(["openbox", "--sm-disable"], env=self.env,
-                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        wait_until("openbox to manage the screen",
-                   lambda: "Openbox" in self.run("wmctrl", "-m").stdout)
+                                   stdout=self.wm_log, stderr=subprocess.STDOUT)
+        try:
+            wait_until("openbox to name itself the window manager", self.wm_named,
+                       3 * w.TIMEOUT)
+            # Named, it is still starting, and a window shown meanwhile may
+            # never be framed nor shown: the game's would hang unseen. Once it
+            # frames a window of ours it handles the game's too.
+            self.wait_framing()
+        except Failure:
+            self.close()
+            raise
+
+    def wm_named(self):
+        """Whether openbox has set _NET_SUPPORTING_WM_CHECK on the root, to a
+        window of its own that names it."""
+        self.check_wm()
+        root = self.run("xprop", "-root", "-notype", "_NET_SUPPORTING_WM_CHECK").stdout
+        m = re.search(r"window id # (0x[0-9a-f]+)", root)
+        if not m:
+            return False
+        own = self.run("xprop", "-id", m.group(1), "-notype", "_NET_SUPPORTING_WM_CHECK",
+                       "_NET_WM_NAME").stdout
+        return ("window id # %s" % m.group(1)) in own and '"Openbox"' in own
+
+    def wait_framing(self):
+        """A small window of the test's own, asked to be shown until openbox
+        has framed it (its parent is no longer the root) and shown it; then
+        it goes. A request openbox drops while it starts is made again."""
+        x11 = ctypes.CDLL(ctypes.util.find_library("X11"))
+        x11.XOpenDisplay.restype = ctypes.c_void_p
+        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x11.XDefaultRootWindow.restype = ctypes.c_ulong
+        x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        x11.XCreateSimpleWindow.restype = ctypes.c_ulong
+        x11.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong] + \
+            [ctypes.c_int] * 2 + [ctypes.c_uint] * 3 + [ctypes.c_ulong] * 2
+        x11.XMapWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        x11.XFlush.argtypes = x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        conn = x11.XOpenDisplay(self.name.encode())
+        check(conn, "cannot connect to %s" % self.name)
+        try:
+            root = x11.XDefaultRootWindow(conn)
+            probe = x11.XCreateSimpleWindow(conn, root, 0, 0, 40, 30, 0, 0, 0)
+            asked = [0.0]
+
+            def framed():
+                self.check_wm()
+                if time.time() - asked[0] > 1.0:
+                    x11.XMapWindow(conn, probe)
+                    x11.XFlush(conn)
+                    asked[0] = time.time()
+                out = self.run("xwininfo", "-id", "0x%x" % probe, "-children").stdout
+                parent = re.search(r"Parent window id: (0x[0-9a-f]+)", out)
+                return parent and int(parent.group(1), 16) != root and "IsViewable" in \
+                    self.run("xwininfo", "-id", "0x%x" % probe).stdout
+            wait_until("openbox to frame a window", framed, 3 * w.TIMEOUT)
+        finally:
+            x11.XCloseDisplay(conn)
+
+    def check_wm(self):
+        if self.wm.poll() is not None:
+            self.wm_log.seek(0)
+            raise Failure("openbox ended at start, status %d: %s" % (self.wm.returncode,
+                                                                    self.wm_log.read()[-2000:]))
 
     def close(self):
         self.wm.terminate()
         self.wm.wait()
+        self.wm_log.close()
         shutil.rmtree(self.home, ignore_errors=True)
         super().close()
 
@@ -134,6 +199,14 @@ class Compositor:
 
     def __init__(self):
         self.xvfb = w.Display("%dx%dx24" % (SCREEN_W, SCREEN_H))
+        self.weston = None
+        try:
+            self.start()
+        except Failure:
+            self.close()
+            raise
+
+    def start(self):
         self.runtime = tempfile.mkdtemp(prefix="vt-wayland-e2e-")
         os.chmod(self.runtime, 0o700)
         self.socket = "wl-win-%d" % os.getpid()
@@ -187,10 +260,11 @@ class Compositor:
         return Crop(w.Image(out.stdout), x, y, int(self.window[1]), int(self.window[2]))
 
     def close(self):
-        self.weston.terminate()
-        self.weston.wait()
-        self.log.close()
-        shutil.rmtree(self.runtime, ignore_errors=True)
+        if self.weston is not None:
+            self.weston.terminate()
+            self.weston.wait()
+            self.log.close()
+            shutil.rmtree(self.runtime, ignore_errors=True)
         self.xvfb.close()
 
 

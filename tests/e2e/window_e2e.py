@@ -14,6 +14,7 @@ Exit status 77 when Xvfb, xdotool, xwd or xwininfo is missing.
 
 import argparse
 import collections
+import fcntl
 import itertools
 import os
 import random
@@ -129,25 +130,51 @@ def glyph_mask(image, row, col, fg):
 
 def x_display_numbers():
     """The display numbers a test may take: VT_X_DISPLAYS ("40-59") where
-    several people share a machine, else any free one that Xvfb finds."""
-    spec = os.environ.get("VT_X_DISPLAYS", "")
-    m = re.fullmatch(r"(\d+)-(\d+)", spec)
-    if not m:
-        return [None]
+    several people share a machine, else :100 to :199."""
+    m = re.fullmatch(r"(\d+)-(\d+)", os.environ.get("VT_X_DISPLAYS", ""))
+    first, last = (int(m.group(1)), int(m.group(2))) if m else (100, 199)
     # In a random order, so that tests started together seldom try the same
     # number, nor one that a test just gave back.
-    numbers = [str(n) for n in range(int(m.group(1)), int(m.group(2)) + 1)]
+    numbers = list(range(first, last + 1))
     random.shuffle(numbers)
     return numbers
 
 
+def claim_display_number(number):
+    """An exclusive hold on a display number among the tests, as an open file
+    locked with flock, or None when another test holds it. The X server's own
+    lock file is not enough: two servers started at the same moment on one
+    number share its temporary file, and the loser may leave the winner's
+    lock naming itself, dead, so that a third takes the number too and
+    removes the winner's socket. Opened without following a symbolic link,
+    and private: /tmp is everybody's."""
+    path = os.path.join(tempfile.gettempdir(), ".vt-e2e-X%d-%d.lock" % (number, os.getuid()))
+    try:
+        fd = os.open(path, os.O_RDWR | os.O_CREAT | os.O_NOFOLLOW | os.O_CLOEXEC, 0o600)
+    except OSError:
+        return None
+    try:
+        fcntl.flock(fd, fcntl.LOCK_EX | fcntl.LOCK_NB)
+    except OSError:
+        os.close(fd)
+        return None
+    return fd
+
+
 def start_xvfb(size="1280x1024x24"):
-    """An Xvfb of the test's own, once it accepts clients: (process, ":N")."""
+    """An Xvfb of the test's own, once it accepts clients: (process, ":N",
+    the hold on N, to be closed once the server has ended)."""
     for number in x_display_numbers():
+        claim = claim_display_number(number)
+        if claim is None:
+            continue
         read_end, write_end = os.pipe()
+        # -noreset: left to itself the server starts over each time its last
+        # client leaves, as each look with xwininfo does, and a client that
+        # connects meanwhile (the game, the window manager) is refused.
         server = subprocess.Popen(
-            ["Xvfb"] + ([":" + number] if number else []) +
-            ["-displayfd", str(write_end), "-screen", "0", size, "-nolisten", "tcp"],
+            ["Xvfb", ":%d" % number, "-displayfd", str(write_end), "-screen", "0", size,
+             "-nolisten", "tcp", "-noreset"],
             pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
         got = b""
@@ -158,19 +185,21 @@ def start_xvfb(size="1280x1024x24"):
             got += chunk
         os.close(read_end)
         if got.endswith(b"\n"):
-            name = ":" + got.decode().strip()
-            if answers(name):
-                return server, name
+            name = ":%d" % number
+            if answers(name, server):
+                return server, name, claim
             server.terminate()
         server.wait()
+        os.close(claim)
     raise Failure("Xvfb did not start")
 
 
-def answers(name, seconds=5.0):
+def answers(name, server, seconds=TIMEOUT):
     """Whether a client can connect to the X server called name: one that
-    starts as another on that number ends may lose its socket to the other."""
+    starts as another on that number ends may lose its socket to the other.
+    A loaded machine may take long to let the first client in."""
     deadline = time.time() + seconds
-    while time.time() < deadline:
+    while time.time() < deadline and server.poll() is None:
         out = subprocess.run(["xwininfo", "-root"], env=dict(os.environ, DISPLAY=name),
                              capture_output=True, check=False)
         if out.returncode == 0:
@@ -181,7 +210,7 @@ def answers(name, seconds=5.0):
 
 class Display:
     def __init__(self, size="1280x1024x24"):
-        self.server, self.name = start_xvfb(size)
+        self.server, self.name, self.claim = start_xvfb(size)
         self.env = dict(os.environ, DISPLAY=self.name)
         self.env.pop("WAYLAND_DISPLAY", None)
 
@@ -192,6 +221,7 @@ class Display:
     def close(self):
         self.server.terminate()
         self.server.wait()
+        os.close(self.claim)
 
 
 class Game:
@@ -244,11 +274,25 @@ class Game:
         except subprocess.TimeoutExpired:
             return ""
 
-    def capture(self):
-        out = subprocess.run(["xwd", "-id", self.window, "-silent"], env=self.display.env,
-                             capture_output=True, check=False)
-        check(out.returncode == 0, "xwd failed: %s" % out.stderr.decode(errors="replace"))
-        return Image(out.stdout)
+    def capture(self, seconds=TIMEOUT):
+        """The window's pixels. X refuses to read a window that is not shown
+        (BadMatch): one the window manager is still mapping, restoring or
+        framing anew is read again once it shows, within seconds."""
+        deadline = time.time() + seconds
+        while True:
+            out = subprocess.run(["xwd", "-id", self.window, "-silent"], env=self.display.env,
+                                 capture_output=True, check=False)
+            if out.returncode == 0:
+                return Image(out.stdout)
+            error = out.stderr.decode(errors="replace")
+            if "BadMatch" not in error or time.time() >= deadline:
+                raise Failure("xwd failed: %s (the window %s)" % (error, self.map_state()))
+            time.sleep(0.02)
+
+    def map_state(self):
+        out = self.display.run("xwininfo", "-id", self.window).stdout
+        m = re.search(r"Map State:\s*(\w+)", out)
+        return m.group(1) if m else "gone"
 
     def wait_for(self, what, predicate, seconds=TIMEOUT, keep=False):
         deadline = time.time() + seconds

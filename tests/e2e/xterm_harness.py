@@ -35,8 +35,11 @@ class XServer:
         for number in DISPLAYS:
             if os.path.exists("/tmp/.X%d-lock" % number):
                 continue
+            # -noreset: else the server starts over as each look with
+            # xwininfo leaves, and refuses the xterm that connects meanwhile.
             server = subprocess.Popen(
-                ["Xvfb", ":%d" % number, "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
+                ["Xvfb", ":%d" % number, "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+                 "-noreset"],
                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             deadline = time.monotonic() + WAIT_SECONDS
             while server.poll() is None and time.monotonic() < deadline:
