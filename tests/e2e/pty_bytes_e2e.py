@@ -10,19 +10,13 @@ still ends cleanly on SIGTERM.
 """
 
 import argparse
-import fcntl
 import os
-import pty
 import random
-import select
-import shutil
 import signal
-import struct
 import sys
-import tempfile
-import termios
-import time
 import unittest
+
+from pty_game import PtyGame
 
 GAME = ""
 
@@ -33,67 +27,11 @@ LEFT_OUT = b"\x03\x1c\x1aqQ"
 TRICKY = [0x1B, 0x5B, 0x4F, 0x9B, 0xFF, 0xFE, 0xC3, 0xE2, 0x80, 0x00, 0x04, 0x7F, 0x0D]
 
 
-class Game:
+class Game(PtyGame):
     """The game on a pty of 80 x 25, with no RETURN on its PATH."""
 
     def __init__(self):
-        # Its own PATH, with no RETURN on it, and its own state folder for
-        # the log of what its libraries print.
-        self.dir = tempfile.mkdtemp(prefix="vt-pty-")
-        env = dict(os.environ, TERM="xterm-256color", LC_ALL="C.UTF-8", PATH=self.dir,
-                   XDG_STATE_HOME=os.path.join(self.dir, "state"), SDL_AUDIODRIVER="dummy")
-        env.pop("ESCDELAY", None)
-        pid, fd = pty.fork()
-        if pid == 0:
-            fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
-            os.execve(GAME, [GAME], env)
-        self.pid, self.fd = pid, fd
-        self.output = bytearray()
-        self.status = None
-
-    def drain(self, seconds):
-        end = time.monotonic() + seconds
-        while True:
-            left = end - time.monotonic()
-            r, _, _ = select.select([self.fd], [], [], max(left, 0))
-            if not r:
-                return
-            try:
-                data = os.read(self.fd, 65536)
-            except OSError:
-                return
-            if not data:
-                return
-            self.output += data
-
-    def wait_for(self, text, seconds=10):
-        end = time.monotonic() + seconds
-        while text not in self.output:
-            if time.monotonic() > end:
-                raise AssertionError("timed out waiting for %r" % text)
-            self.drain(0.05)
-
-    def ended(self):
-        if self.status is None:
-            pid, status = os.waitpid(self.pid, os.WNOHANG)
-            if pid:
-                self.status = status
-        return self.status is not None
-
-    def end_status(self, seconds=5):
-        end = time.monotonic() + seconds
-        while not self.ended():
-            if time.monotonic() > end:
-                raise AssertionError("the game did not end")
-            self.drain(0.02)
-        return os.waitstatus_to_exitcode(self.status)
-
-    def close(self):
-        if not self.ended():
-            os.kill(self.pid, signal.SIGKILL)
-            os.waitpid(self.pid, 0)
-        os.close(self.fd)
-        shutil.rmtree(self.dir, ignore_errors=True)
+        super().__init__(GAME, [], dict(TERM="xterm-256color", SDL_AUDIODRIVER="dummy"), 25, 10)
 
 
 class BrokenBytes(unittest.TestCase):

@@ -7,19 +7,13 @@ about the cursor style, answered as a script says or not at all.
 """
 
 import argparse
-import fcntl
 import os
-import pty
 import re
-import select
-import shutil
-import signal
-import struct
 import sys
-import tempfile
-import termios
 import time
 import unittest
+
+from pty_game import PtyGame
 
 GAME = ""
 WAIT_SECONDS = 30
@@ -34,52 +28,21 @@ SGR = re.compile(rb"\x1b\[([0-9;:]*)m")
 DECSCUSR = re.compile(rb"\x1b\[([0-9]) q")
 
 
-class Game:
+class Game(PtyGame):
     """The game on a pty of 80 x 30, with no RETURN on its PATH."""
 
     def __init__(self, term, env=None, answer=None):
-        self.dir = tempfile.mkdtemp(prefix="vt-pty-")
-        variables = dict(os.environ, TERM=term, LC_ALL="C.UTF-8", PATH=self.dir,
-                         XDG_STATE_HOME=os.path.join(self.dir, "state"),
-                         SDL_AUDIODRIVER="vt-no-such-driver")
-        for name in ("COLORTERM", "ESCDELAY"):
-            variables.pop(name, None)
+        variables = dict(TERM=term, SDL_AUDIODRIVER="vt-no-such-driver")
         variables.update(env or {})
-        pid, fd = pty.fork()
-        if pid == 0:
-            fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", 30, 80, 0, 0))
-            os.execve(GAME, [GAME, "--terminal"], variables)
-        self.pid, self.fd = pid, fd
-        self.output = bytearray()
-        self.status = None
+        super().__init__(GAME, ["--terminal"], variables, 30, WAIT_SECONDS)
         # What the terminal says when asked about the cursor, as it is asked.
         self.answer = answer
         self.answered = False
 
-    def drain(self, seconds):
-        end = time.monotonic() + seconds
-        while True:
-            left = end - time.monotonic()
-            r, _, _ = select.select([self.fd], [], [], max(left, 0))
-            if not r:
-                return
-            try:
-                data = os.read(self.fd, 65536)
-            except OSError:
-                return
-            if not data:
-                return
-            self.output += data
-            if self.answer is not None and not self.answered and CURSOR_QUESTION in self.output:
-                os.write(self.fd, self.answer)
-                self.answered = True
-
-    def wait_for(self, text):
-        end = time.monotonic() + WAIT_SECONDS
-        while text not in self.output:
-            if time.monotonic() > end:
-                raise AssertionError("timed out waiting for %r" % text)
-            self.drain(0.05)
+    def on_output(self):
+        if self.answer is not None and not self.answered and CURSOR_QUESTION in self.output:
+            os.write(self.fd, self.answer)
+            self.answered = True
 
     def settle(self):
         """Waits until the game has written nothing for a quarter second."""
@@ -91,9 +54,6 @@ class Game:
                 return
             if time.monotonic() > end:
                 raise AssertionError("the game never fell silent")
-
-    def send(self, data):
-        os.write(self.fd, data)
 
     def to_menu(self):
         """Brings the game from its title to the main menu: a key as the
@@ -107,29 +67,6 @@ class Game:
             self.send(b" ")
             self.drain(0.5)
         self.settle()
-
-    def ended(self):
-        if self.status is None:
-            pid, status = os.waitpid(self.pid, os.WNOHANG)
-            if pid:
-                self.status = status
-        return self.status is not None
-
-    def end_status(self):
-        end = time.monotonic() + WAIT_SECONDS
-        while not self.ended():
-            if time.monotonic() > end:
-                raise AssertionError("the game did not end")
-            self.drain(0.02)
-        self.drain(0)
-        return os.waitstatus_to_exitcode(self.status)
-
-    def close(self):
-        if not self.ended():
-            os.kill(self.pid, signal.SIGKILL)
-            os.waitpid(self.pid, 0)
-        os.close(self.fd)
-        shutil.rmtree(self.dir, ignore_errors=True)
 
 
 def colours_sent(data):
@@ -166,7 +103,7 @@ def colours_sent(data):
     return found
 
 
-class DirectColour(unittest.TestCase):
+class DirectColor(unittest.TestCase):
     def skill_screen_bytes(self, term, env=None):
         game = Game(term, env)
         self.addCleanup(game.close)

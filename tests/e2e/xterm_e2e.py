@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The game in a real xterm under Xvfb, read from the xterm's pixels.
 
-Colours: with TERM=xterm-direct, and with xterm-256color and
+Colors: with TERM=xterm-direct, and with xterm-256color and
 COLORTERM=truecolor, the cells of the skill level screen are the PC's
 colours to the last bit. CursorShape: the prompt's cursor after the game
 looks as it did before, for xterm's default cursor and for -uc (underline).
@@ -73,7 +73,7 @@ class XtermTest(unittest.TestCase):
                 time.sleep(0.05)
 
 
-class Colours(XtermTest):
+class Colors(XtermTest):
     def skill_screen(self, xterm):
         """Brings the game to the skill level screen and returns its picture."""
         xterm.touch("go")
