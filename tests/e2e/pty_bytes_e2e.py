@@ -27,6 +27,10 @@ LEFT_OUT = b"\x03\x1c\x1aqQ"
 TRICKY = [0x1B, 0x5B, 0x4F, 0x9B, 0xFF, 0xFE, 0xC3, 0xE2, 0x80, 0x00, 0x04, 0x7F, 0x0D]
 
 
+# What xterm-256color's terminfo sends to show the cursor.
+CURSOR_SHOWN = b"\x1b[?25h"
+
+
 class Game(PtyGame):
     """The game on a pty of 80 x 25, with no RETURN on its PATH."""
 
@@ -42,6 +46,10 @@ class BrokenBytes(unittest.TestCase):
         game.drain(0.2)
         os.write(game.fd, b" ")
         game.wait_for(b"SELECT ONE:")
+        # The menu goes on rising after its last line is first drawn, and
+        # empties the keyboard once it stands: a key counts from the moment
+        # the cursor shows.
+        game.wait_for(CURSOR_SHOWN, game.output.index(b"SELECT ONE:"))
         return game
 
     def test_bursts_of_broken_input_never_end_the_game(self):

@@ -52,9 +52,10 @@ class PtyGame:
             self.output += data
             self.on_output()
 
-    def wait_for(self, text):
+    def wait_for(self, text, start=0):
+        """Waits until the game has written text, at or after byte start."""
         end = time.monotonic() + self.wait_seconds
-        while text not in self.output:
+        while text not in self.output[start:]:
             if time.monotonic() > end:
                 raise AssertionError("timed out waiting for %r" % text)
             self.drain(0.05)
