@@ -750,21 +750,8 @@ def main():
             print("%s is missing: skipped" % tool)
             return 77
     desktop = Desktop()
-    game = None
-    try:
-        game = w.Game(desktop, game_path, None, focus=False)
-        WM_GROUPS[args.group](game, args.shots)
-    except Failure as failure:
-        print("FAILED: %s" % failure)
-        if game is not None and game.proc.poll() is not None:
-            print(game.stderr())
-        return 1
-    finally:
-        if game is not None:
-            game.close()
-        desktop.close()
-    print("passed")
-    return 0
+    return w.run_group(desktop, lambda: w.Game(desktop, game_path, None, focus=False),
+                       WM_GROUPS[args.group], args.shots)
 
 
 if __name__ == "__main__":

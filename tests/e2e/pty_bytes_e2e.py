@@ -9,14 +9,12 @@ still ends cleanly on SIGTERM.
     pty_bytes_e2e.py --game PATH [unittest arguments]
 """
 
-import argparse
 import os
 import random
 import signal
-import sys
 import unittest
 
-from pty_game import PtyGame
+from pty_game import PtyGame, run_tests
 
 GAME = ""
 
@@ -88,14 +86,5 @@ class BrokenBytes(unittest.TestCase):
         game.wait_for(b"PgUp")
 
 
-def main():
-    global GAME
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--game", required=True)
-    options, rest = parser.parse_known_args()
-    GAME = os.path.abspath(options.game)
-    unittest.main(argv=[sys.argv[0], "-v"] + rest)
-
-
 if __name__ == "__main__":
-    main()
+    run_tests(globals())

@@ -1,6 +1,7 @@
 """The real game on a bare pseudo-terminal of the test's own, read byte for
 byte: no terminal emulator between the game and the test."""
 
+import argparse
 import fcntl
 import os
 import pty
@@ -8,9 +9,11 @@ import select
 import shutil
 import signal
 import struct
+import sys
 import tempfile
 import termios
 import time
+import unittest
 
 
 class PtyGame:
@@ -85,3 +88,13 @@ class PtyGame:
             os.waitpid(self.pid, 0)
         os.close(self.fd)
         shutil.rmtree(self.dir, ignore_errors=True)
+
+
+def run_tests(module_globals):
+    """Runs the calling script's tests against the game that --game names,
+    which the script reads from its GAME."""
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--game", required=True)
+    options, rest = parser.parse_known_args()
+    module_globals["GAME"] = os.path.abspath(options.game)
+    unittest.main(argv=[sys.argv[0], "-v"] + rest)

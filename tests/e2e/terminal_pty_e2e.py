@@ -6,14 +6,12 @@ about the cursor style, answered as a script says or not at all.
     terminal_pty_e2e.py --game PATH [unittest arguments]
 """
 
-import argparse
 import os
 import re
-import sys
 import time
 import unittest
 
-from pty_game import PtyGame
+from pty_game import PtyGame, run_tests
 
 GAME = ""
 WAIT_SECONDS = 30
@@ -191,14 +189,5 @@ class CursorStyle(unittest.TestCase):
         game.wait_for(b"PgUp")
 
 
-def main():
-    global GAME
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--game", required=True)
-    options, rest = parser.parse_known_args()
-    GAME = os.path.abspath(options.game)
-    unittest.main(argv=[sys.argv[0], "-v"] + rest)
-
-
 if __name__ == "__main__":
-    main()
+    run_tests(globals())

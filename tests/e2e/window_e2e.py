@@ -912,6 +912,27 @@ GROUPS = {"Menu": group_menu, "Session": group_session, "Resize": group_resize,
 OPTIONS = {"Mute": ("--mute",)}
 
 
+def run_group(display, start_game, group, shots):
+    """Plays one group against the game start_game starts on display, then
+    ends both; the status for CTest: 0 passed, 1 failed, with the game's
+    own words when it ended early."""
+    game = None
+    try:
+        game = start_game()
+        group(game, shots)
+    except Failure as failure:
+        print("FAILED: %s" % failure)
+        if game is not None and game.proc.poll() is not None:
+            print(game.stderr())
+        return 1
+    finally:
+        if game is not None:
+            game.close()
+        display.close()
+    print("passed")
+    return 0
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--game", required=True)
@@ -924,22 +945,10 @@ def main():
             print("%s is missing: skipped" % tool)
             return 77
     display = Display()
-    game = None
-    try:
-        game = Game(display, os.path.abspath(args.game), os.path.abspath(args.wm_close),
-                    options=OPTIONS.get(args.group, ()))
-        GROUPS[args.group](game, args.shots)
-    except Failure as failure:
-        print("FAILED: %s" % failure)
-        if game is not None and game.proc.poll() is not None:
-            print(game.stderr())
-        return 1
-    finally:
-        if game is not None:
-            game.close()
-        display.close()
-    print("passed")
-    return 0
+    return run_group(display,
+                     lambda: Game(display, os.path.abspath(args.game), os.path.abspath(args.wm_close),
+                                  options=OPTIONS.get(args.group, ())),
+                     GROUPS[args.group], args.shots)
 
 
 if __name__ == "__main__":
