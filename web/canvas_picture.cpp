@@ -1,32 +1,46 @@
 #include "web/canvas_picture.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 
-CanvasPicture::CanvasPicture()
-    : picture_(blank_picture()),
-      rgba_(static_cast<std::size_t>(picture_width) * picture_height * 4, 0xFF) {
-  // Black, opaque: the blank picture.
-  for (std::size_t i = 0; i < rgba_.size(); i += 4) rgba_[i] = rgba_[i + 1] = rgba_[i + 2] = 0;
+namespace {
+
+// 0xAARRGGBB as the bytes R, G, B, A in memory.
+std::uint32_t canvas_pixel(std::uint32_t argb) {
+  const std::uint32_t r = (argb >> 16) & 0xFF;
+  const std::uint32_t g = (argb >> 8) & 0xFF;
+  const std::uint32_t b = argb & 0xFF;
+  if constexpr (std::endian::native == std::endian::little) {
+    return 0xFF000000U | b << 16 | g << 8 | r;
+  } else {
+    return r << 24 | g << 16 | b << 8 | 0xFFU;
+  }
+}
+
+}  // namespace
+
+CanvasPicture::CanvasPicture() : picture_(blank_picture()) {
+  set_size(picture_width, picture_height);
+}
+
+void CanvasPicture::set_size(int width, int height) {
+  if (width <= 0 || height <= 0) return;
+  scaler_ = PictureScaler(picture_width, picture_height, {0, 0, width, height});
+  scaler_width_ = width;
+  scaler_height_ = height;
+  canvas_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height),
+                 canvas_pixel(0xFF000000U));
+  first_col_ = 1;
+  last_col_ = screen_columns;
+  first_row_ = 1;
+  last_row_ = screen_rows;
 }
 
 void CanvasPicture::draw_cell(const GlyphFont& font, int row, int col, const Cell& cell,
                               bool cursor) {
   if (row < 1 || row > screen_rows || col < 1 || col > screen_columns) return;
   render_cell(picture_, font, row, col, cell, cursor);
-  // 0xFFRRGGBB to the canvas's R, G, B, A.
-  const int left = (col - 1) * cell_width;
-  const int top = (row - 1) * cell_height;
-  for (int y = top; y < top + cell_height; ++y) {
-    for (int x = left; x < left + cell_width; ++x) {
-      const std::uint32_t pixel = picture_.at(x, y);
-      const std::size_t out =
-          (static_cast<std::size_t>(y) * picture_width + static_cast<std::size_t>(x)) * 4;
-      rgba_[out] = static_cast<std::uint8_t>(pixel >> 16);
-      rgba_[out + 1] = static_cast<std::uint8_t>(pixel >> 8);
-      rgba_[out + 2] = static_cast<std::uint8_t>(pixel);
-    }
-  }
   first_col_ = std::min(first_col_, col);
   last_col_ = std::max(last_col_, col);
   first_row_ = std::min(first_row_, row);
@@ -35,12 +49,21 @@ void CanvasPicture::draw_cell(const GlyphFont& font, int row, int col, const Cel
 
 PixelRect CanvasPicture::take_changed() {
   if (first_col_ > last_col_) return {};
-  const PixelRect changed{(first_col_ - 1) * cell_width, (first_row_ - 1) * cell_height,
-                          (last_col_ - first_col_ + 1) * cell_width,
-                          (last_row_ - first_row_ + 1) * cell_height};
+  const PixelRect source{(first_col_ - 1) * cell_width, (first_row_ - 1) * cell_height,
+                         (last_col_ - first_col_ + 1) * cell_width,
+                         (last_row_ - first_row_ + 1) * cell_height};
   first_col_ = screen_columns + 1;
   last_col_ = 0;
   first_row_ = screen_rows + 1;
   last_row_ = 0;
-  return changed;
+  const PixelRect area = scaler_.covered(source);
+  if (area.width <= 0 || area.height <= 0) return {};
+  const std::ptrdiff_t stride = scaler_width_;
+  std::uint32_t* corner = canvas_.data() + std::ptrdiff_t{area.y} * stride + area.x;
+  scaler_.draw(picture_, source, corner, stride);
+  for (int y = 0; y < area.height; ++y) {
+    std::uint32_t* line = corner + std::ptrdiff_t{y} * stride;
+    std::transform(line, line + area.width, line, canvas_pixel);
+  }
+  return area;
 }

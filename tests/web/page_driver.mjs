@@ -139,16 +139,32 @@ export class Shot {
   }
 }
 
+// The canvas is drawn at device pixels: each texel is read at its centre,
+// which lies inside the texel wherever a texel is two pixels or more.
 export async function capture(page) {
-  const data = await page.evaluate(() => {
+  const data = await page.evaluate((texels_wide, texels_high) => {
     const canvas = document.getElementById('screen');
-    const pixels = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    const drawn = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    const pixels = new Uint8Array(texels_wide * texels_high * 4);
+    const across = canvas.width / texels_wide;
+    const down = canvas.height / texels_high;
+    for (let y = 0; y < texels_high; ++y) {
+      const line = Math.floor((y + 0.5) * down) * canvas.width;
+      for (let x = 0; x < texels_wide; ++x) {
+        const from = (line + Math.floor((x + 0.5) * across)) * 4;
+        const to = (y * texels_wide + x) * 4;
+        pixels[to] = drawn[from];
+        pixels[to + 1] = drawn[from + 1];
+        pixels[to + 2] = drawn[from + 2];
+        pixels[to + 3] = drawn[from + 3];
+      }
+    }
     let text = '';
     for (let i = 0; i < pixels.length; i += 0x8000) {
       text += String.fromCharCode.apply(null, pixels.subarray(i, i + 0x8000));
     }
     return btoa(text);
-  });
+  }, PICTURE_W, PICTURE_H);
   return new Shot(Buffer.from(data, 'base64'));
 }
 
