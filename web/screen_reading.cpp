@@ -1,5 +1,6 @@
 #include "web/screen_reading.hpp"
 
+#include <cstddef>
 #include <string_view>
 
 #include "console/cp437.hpp"
@@ -23,6 +24,10 @@ constexpr int hint_row(int level) { return level + 20; }
 constexpr std::uint8_t empty_slot_mark = 254;
 constexpr std::string_view board_title = "V-E-X-I-L-A-R  T-I-R-V-E-N";
 constexpr std::string_view level_names[] = {"ONE", "TWO", "THREE", "FOUR"};
+
+const Cell& cell_at(const ScreenCells& screen, int row, int col) {
+  return screen[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(col - 1)];
+}
 
 void append_utf8(std::string& out, char32_t ch) {
   if (ch < 0x80) {
@@ -49,10 +54,10 @@ std::string trimmed(std::string_view text) {
 }
 
 // Columns from..to of a row as the screen's bytes (a blank cell as a space).
-std::string cells(const TextScreen& screen, int row, int from, int to) {
+std::string cells(const ScreenCells& screen, int row, int from, int to) {
   std::string text;
   for (int col = from; col <= to; ++col) {
-    const std::uint8_t ch = screen.cell(row, col).ch;
+    const std::uint8_t ch = cell_at(screen, row, col).ch;
     text += cp437_blank(ch) ? ' ' : static_cast<char>(ch);
   }
   return text;
@@ -74,11 +79,11 @@ std::string spoken(std::string_view bytes) {
   return out;
 }
 
-std::string spoken_cells(const TextScreen& screen, int row, int from, int to) {
+std::string spoken_cells(const ScreenCells& screen, int row, int from, int to) {
   return spoken(cells(screen, row, from, to));
 }
 
-bool holds(const TextScreen& screen, int row, int col, std::string_view text) {
+bool holds(const ScreenCells& screen, int row, int col, std::string_view text) {
   return cells(screen, row, col, col + static_cast<int>(text.size()) - 1) == text;
 }
 
@@ -100,7 +105,7 @@ void add(std::string& out, std::string_view sentence) {
 }
 
 // The level whose board title the screen shows, 0 for none.
-int board_level(const TextScreen& screen) {
+int board_level(const ScreenCells& screen) {
   for (int level = 1; level <= 4; ++level) {
     if (holds(screen, title_row(level), 8, board_title) &&
         holds(screen, header_row(level), guess_label_column(level), "GUESS")) {
@@ -111,20 +116,20 @@ int board_level(const TextScreen& screen) {
 }
 
 // The level the skill screen's pointer stands at, 0 for none.
-int pointed_level(const TextScreen& screen) {
+int pointed_level(const ScreenCells& screen) {
   for (int level = 1; level <= 4; ++level) {
     if (holds(screen, 5 * level, 8, "==>")) return level;
   }
   return 0;
 }
 
-std::string skill_level_line(const TextScreen& screen, int level) {
+std::string skill_level_line(const ScreenCells& screen, int level) {
   const int row = 5 * level;
   return "Level " + std::to_string(level) + ": " + spoken_cells(screen, row - 1, 15, 31) + ", " +
          spoken_cells(screen, row, 15, 32) + ", " + spoken_cells(screen, row + 1, 15, 32) + ".";
 }
 
-std::string score_table(const TextScreen& screen, bool final_score) {
+std::string score_table(const ScreenCells& screen, bool final_score) {
   const int title = final_score ? 3 : 5;
   const int first = title + 6;
   std::string out = trimmed(cells(screen, title, 1, 40)) + ".";
@@ -142,7 +147,7 @@ std::string score_table(const TextScreen& screen, bool final_score) {
   return out;
 }
 
-std::string instructions_page(const TextScreen& screen) {
+std::string instructions_page(const ScreenCells& screen) {
   std::string out;
   for (int row = 5; row <= 19; row += 2) add(out, spoken_cells(screen, row, 1, 40));
   return out;
@@ -150,7 +155,7 @@ std::string instructions_page(const TextScreen& screen) {
 
 }  // namespace
 
-std::string spoken_row(const TextScreen& screen, int row) {
+std::string spoken_row(const ScreenCells& screen, int row) {
   const std::string bytes = cells(screen, row, 1, screen_columns);
   if (bytes.find_first_not_of(" =_-*") == std::string::npos) return {};
   std::string out;
@@ -165,15 +170,15 @@ std::string spoken_row(const TextScreen& screen, int row) {
   return out.substr(0, out.find_last_not_of(' ') + 1);
 }
 
-void ScreenNarrator::announce_board(const TextScreen& screen, std::string& out) {
+void ScreenNarrator::announce_board(const ScreenCells& screen, std::string& out) {
   const int level = level_;
   const int slots = code_length(level);
   for (int guess = 1; guess <= guesses_allowed(level); ++guess) {
     const int row = guess_row(level, guess);
     for (int slot = 0; slot < slots; ++slot) {
       const int col = slot_column(level, slot);
-      const std::uint8_t was = last_.cell(row, col).ch;
-      const std::uint8_t now = screen.cell(row, col).ch;
+      const std::uint8_t was = cell_at(last_, row, col).ch;
+      const std::uint8_t now = cell_at(screen, row, col).ch;
       if (was == now) continue;
       const std::string where = "slot " + std::to_string(slot + 1);
       if (now == empty_slot_mark) {
@@ -183,11 +188,11 @@ void ScreenNarrator::announce_board(const TextScreen& screen, std::string& out) 
       }
     }
     // Clues came: the mark of the first clue slot gave way.
-    if (last_.cell(row, clue_column(0)).ch == empty_slot_mark &&
-        screen.cell(row, clue_column(0)).ch != empty_slot_mark) {
+    if (cell_at(last_, row, clue_column(0)).ch == empty_slot_mark &&
+        cell_at(screen, row, clue_column(0)).ch != empty_slot_mark) {
       std::string letters;
       for (int slot = 0; slot < slots; ++slot) {
-        const std::uint8_t ch = screen.cell(row, slot_column(level, slot)).ch;
+        const std::uint8_t ch = cell_at(screen, row, slot_column(level, slot)).ch;
         letters += ' ';
         if (ch == empty_slot_mark) {
           letters += "empty";
@@ -218,7 +223,7 @@ void ScreenNarrator::announce_board(const TextScreen& screen, std::string& out) 
   }
 }
 
-std::string ScreenNarrator::announce(const TextScreen& screen) {
+std::string ScreenNarrator::announce(const ScreenCells& screen) {
   std::string out;
   Kind kind = Kind::none;
   int level = 0;

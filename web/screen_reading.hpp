@@ -11,7 +11,7 @@
 // Row row (from 1) as Unicode text in UTF-8: code page 437 as it looks, the
 // empty-slot mark as the word "empty", rows of nothing but rules and bars
 // (=, _, -, *) as empty, and no spaces at its end.
-std::string spoken_row(const TextScreen& screen, int row);
+std::string spoken_row(const ScreenCells& screen, int row);
 
 // What a player hears of each frame shown: the screen that came (the title,
 // the menu, the skill levels, the board of a level, a score table, a page of
@@ -20,21 +20,21 @@ std::string spoken_row(const TextScreen& screen, int row);
 // while the title's border runs, nor while a screen is still being drawn.
 class ScreenNarrator {
  public:
-  // The announcement of the frame screen now shows, after the frames before
+  // The announcement of the frame the screen's cells now show, after the frames before
   // it; "" when it brings nothing to say.
-  std::string announce(const TextScreen& screen);
+  std::string announce(const ScreenCells& screen);
 
  private:
   enum class Kind { none, title, attract, menu, skill, board, score, instructions };
 
   // The board's lines that changed since the last frame, at level_.
-  void announce_board(const TextScreen& screen, std::string& out);
+  void announce_board(const ScreenCells& screen, std::string& out);
 
   Kind kind_ = Kind::none;
   // The board's level, the skill screen's pointed level.
   int level_ = 0;
-  // The last frame's screen, to see what changed on the board.
-  TextScreen last_;
+  // The last frame's cells, to see what changed on the board.
+  ScreenCells last_{};
   // The instructions' page last announced.
   std::string page_;
   // The letters of the guess that won, for the end of the game to name.

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "console/blinking_cursor.hpp"
 #include "console/console_core.hpp"
 #include "console/text_screen.hpp"
 #include "picture/glyph_font.hpp"
+#include "picture/picture_presenter.hpp"
 #include "picture/renderer.hpp"
 #include "web/canvas_picture.hpp"
 #include "web/screen_reading.hpp"
@@ -35,8 +35,7 @@ class WebConsole final : public ConsoleCore {
   using Clock = std::chrono::steady_clock;
 
   bool ready_to_draw(bool may_wait) override;
-  void draw_cell(int row, int col, const Cell& cell) override;
-  void show_drawn(const CursorSpot& cursor, bool changed) override;
+  void show(const FrameUpdate& update) override;
   bool take_input() override;
   bool wait_for_input(int milliseconds) override;
   void rest(int milliseconds) override;
@@ -45,17 +44,12 @@ class WebConsole final : public ConsoleCore {
   void give_back() override;
   void start_program(const std::string& name) override;
 
-  // Renders a cell of the screen into the canvas's picture, lit by the
-  // cursor or not.
-  void render(int row, int col, bool lit);
   // The frame's rows as text, and what a screen reader is told of it.
-  void tell_screen();
+  void tell_screen(const ScreenCells& cells);
   // A sound of hz for seconds through the page's speaker, waited out by the clock.
   void sound(double hz, double seconds);
 
-  GlyphFont font_;
+  PicturePresenter drawing_;
   CanvasPicture canvas_;
-
-  BlinkingCursor cursor_;
   ScreenNarrator narrator_;
 };

@@ -1,6 +1,6 @@
-// The picture as the canvas takes it: the window renderer's pixels scaled by
-// the window's rule to the canvas's size, in the canvas's byte order, and
-// only the rectangle of the cells drawn since it was last sent.
+// The picture as the canvas takes it: the presenter's pixels scaled by the
+// window's rule to the canvas's size in device pixels, in the canvas's byte
+// order, and only the rectangle around what changed since it was last sent.
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "picture/picture_presenter.hpp"
 #include "web/canvas_picture.hpp"
 
 namespace {
@@ -26,25 +27,49 @@ GlyphFont dot_font() {
 
 // The canvas's pixel at x, y as 0xRRGGBB, and whether it is opaque.
 std::uint32_t canvas_pixel(const CanvasPicture& canvas, int x, int y, bool& opaque) {
-  const std::size_t at =
-      (static_cast<std::size_t>(y) * static_cast<std::size_t>(canvas.width()) +
-       static_cast<std::size_t>(x)) *
-      4;
+  const std::size_t at = (static_cast<std::size_t>(y) * static_cast<std::size_t>(canvas.width()) +
+                         static_cast<std::size_t>(x)) *
+                        4;
   const std::uint8_t* rgba = canvas.rgba();
   opaque = rgba[at + 3] == 0xFF;
   return (std::uint32_t{rgba[at]} << 16) | (std::uint32_t{rgba[at + 1]} << 8) | rgba[at + 2];
 }
 
-// Every cell of the screen drawn on the canvas.
-void draw_screen(CanvasPicture& canvas, const GlyphFont& font, const TextScreen& screen) {
-  for (int row = 1; row <= screen_rows; ++row) {
-    for (int col = 1; col <= screen_columns; ++col) {
-      canvas.draw_cell(font, row, col, screen.cell(row, col), false);
-    }
-  }
+// Presents screen as a frame after the frame shown (whole: the first).
+void present(PicturePresenter& presenter, ScreenCells& shown, const TextScreen& screen,
+             bool whole) {
+  const FrameChange change = frame_change(shown, screen.cells(), whole, {}, {});
+  presenter.present(FrameUpdate{shown, screen.cells(), change}, PicturePresenter::Clock::now());
+  shown = screen.cells();
 }
 
-// The canvas pixels that differ from the window's picture of the screen
+TEST(CanvasPicture, TheCanvasBytesAreTheRenderersPixels) {
+  const GlyphFont font = dot_font();
+  PicturePresenter presenter(font);
+  CanvasPicture canvas;
+  TextScreen screen;
+  screen.set_colors(14, 1);
+  screen.move_cursor(3, 5);
+  screen.print_text("AB");
+  ScreenCells shown{};
+  present(presenter, shown, screen, true);
+  canvas.copy(presenter.picture(), presenter.take_changed());
+  PixelImage expected = blank_picture();
+  render_screen(expected, font, screen, false);
+  int wrong = 0;
+  for (int y = 0; y < picture_height; ++y) {
+    for (int x = 0; x < picture_width; ++x) {
+      bool opaque = false;
+      if (canvas_pixel(canvas, x, y, opaque) != (expected.at(x, y) & 0xFFFFFF) || !opaque) ++wrong;
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+  bool opaque = false;
+  EXPECT_EQ(canvas_pixel(canvas, 4 * cell_width, 2 * cell_height, opaque), 0xFFFF55U);  // A's dot
+  EXPECT_EQ(canvas_pixel(canvas, 4 * cell_width + 1, 2 * cell_height, opaque), 0x0000AAU);
+}
+
+// The canvas pixels that differ from the renderer's picture of the screen
 // scaled to the canvas's size.
 int wrong_pixels(const CanvasPicture& canvas, const GlyphFont& font, const TextScreen& screen) {
   PixelImage picture = blank_picture();
@@ -60,69 +85,71 @@ int wrong_pixels(const CanvasPicture& canvas, const GlyphFont& font, const TextS
   return wrong;
 }
 
-// At the picture's size, at a whole multiple and at sizes where texel edges
-// cross pixels, the canvas is the window's picture scaled, after the whole
-// screen is drawn and again after a few cells changed and only their
-// rectangle was scaled; a new size draws everything again.
-TEST(CanvasPicture, TheCanvasIsTheWindowsPictureScaledToItsSize) {
+// At a whole multiple and at sizes where texel edges cross pixels, the
+// canvas is the picture scaled, after the whole screen is drawn and again
+// after one cell changed and only its rows were scaled; a new size of the
+// canvas is drawn whole again.
+TEST(CanvasPicture, TheCanvasIsThePictureScaledToItsSize) {
   const GlyphFont font = dot_font();
   for (const auto& [width, height] :
-       {std::pair{360, 400}, std::pair{1080, 800}, std::pair{1067, 800}, std::pair{457, 343}}) {
+       {std::pair{1080, 800}, std::pair{1067, 800}, std::pair{457, 343}, std::pair{990, 743}}) {
     SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+    PicturePresenter presenter(font);
     CanvasPicture canvas;
     canvas.set_size(width, height);
     TextScreen screen;
     screen.set_colors(14, 1);
     screen.move_cursor(3, 5);
     screen.print_text("AB");
-    draw_screen(canvas, font, screen);
-    PixelRect area = canvas.take_changed();
-    EXPECT_EQ(area.width, width);
-    EXPECT_EQ(area.height, height);
+    ScreenCells shown{};
+    present(presenter, shown, screen, true);
+    const PixelRect all = canvas.copy(presenter.picture(), presenter.take_changed());
+    EXPECT_EQ(all.width, width);
+    EXPECT_EQ(all.height, height);
     EXPECT_EQ(wrong_pixels(canvas, font, screen), 0);
     screen.set_colors(12, 2);
     screen.move_cursor(3, 6);
     screen.print_text("C");
-    canvas.draw_cell(font, 3, 6, screen.cell(3, 6), false);
-    area = canvas.take_changed();
-    EXPECT_LT(area.width, width / 10);
+    present(presenter, shown, screen, false);
+    const PixelRect one = canvas.copy(presenter.picture(), presenter.take_changed());
+    EXPECT_LE(one.width, width / 40 + 2);
     EXPECT_EQ(wrong_pixels(canvas, font, screen), 0);
     canvas.set_size(height, width);
-    EXPECT_EQ(canvas.take_changed().width, height);
+    presenter.change_all();
+    EXPECT_EQ(canvas.copy(presenter.picture(), presenter.take_changed()).width, height);
     EXPECT_EQ(wrong_pixels(canvas, font, screen), 0);
   }
-  CanvasPicture canvas;
-  canvas.draw_cell(font, 3, 5, Cell{'A', 14, 1}, false);
-  canvas.take_changed();
-  bool opaque = false;
-  EXPECT_EQ(canvas_pixel(canvas, 4 * cell_width, 2 * cell_height, opaque), 0xFFFF55U);  // A's dot
-  EXPECT_EQ(canvas_pixel(canvas, 4 * cell_width + 1, 2 * cell_height, opaque), 0x0000AAU);
-  EXPECT_TRUE(opaque);
 }
 
-TEST(CanvasPicture, OnlyTheCellsDrawnSinceTheLastTakeAreSent) {
-  const GlyphFont font = dot_font();
+TEST(CanvasPicture, OnlyTheCellsChangedSinceTheLastTakeAreSent) {
+  PicturePresenter presenter(dot_font());
   CanvasPicture canvas;
-  EXPECT_EQ(canvas.take_changed().width, picture_width) << "a new canvas is drawn whole";
-  EXPECT_EQ(canvas.take_changed().width, 0) << "nothing drawn since";
-  canvas.draw_cell(font, 19, 27, Cell{' ', 10, 0}, true);
-  const PixelRect one = canvas.take_changed();
+  TextScreen screen;
+  ScreenCells shown{};
+  present(presenter, shown, screen, true);
+  canvas.copy(presenter.picture(), presenter.take_changed());
+  EXPECT_EQ(canvas.copy(presenter.picture(), presenter.take_changed()).width, 0)
+      << "nothing changed since";
+  screen.move_cursor(19, 27);
+  screen.set_colors(10, 0);
+  screen.print_text("x");
+  present(presenter, shown, screen, false);
+  const PixelRect one = canvas.copy(presenter.picture(), presenter.take_changed());
   EXPECT_EQ(one.x, 26 * cell_width);
   EXPECT_EQ(one.y, 18 * cell_height);
   EXPECT_EQ(one.width, cell_width);
   EXPECT_EQ(one.height, cell_height);
-  EXPECT_EQ(canvas.take_changed().width, 0) << "taken once";
   // Two cells far apart: the rectangle around both.
-  canvas.draw_cell(font, 2, 38, Cell{'x', 7, 0}, false);
-  canvas.draw_cell(font, 5, 3, Cell{'y', 7, 0}, false);
-  const PixelRect both = canvas.take_changed();
+  screen.move_cursor(2, 38);
+  screen.print_text("x");
+  screen.move_cursor(5, 3);
+  screen.print_text("y");
+  present(presenter, shown, screen, false);
+  const PixelRect both = canvas.copy(presenter.picture(), presenter.take_changed());
   EXPECT_EQ(both.x, 2 * cell_width);
   EXPECT_EQ(both.y, 1 * cell_height);
   EXPECT_EQ(both.width, 36 * cell_width);
   EXPECT_EQ(both.height, 4 * cell_height);
-  // A cell off the screen draws nothing.
-  canvas.draw_cell(font, 26, 1, Cell{}, false);
-  EXPECT_EQ(canvas.take_changed().width, 0);
 }
 
 }  // namespace

@@ -18,10 +18,8 @@ namespace {
 const Key enter_key = "\r";
 const Key escape_key = "\x1B";
 
-class HearingConsole : public ScriptedConsole, private FrameClient {
+class HearingConsole : public ScriptedConsole {
  public:
-  HearingConsole() { screen_.set_frame_client(this); }
-
   Key read_key() override {
     hear();
     return ScriptedConsole::read_key();
@@ -33,6 +31,10 @@ class HearingConsole : public ScriptedConsole, private FrameClient {
   void tone(int hz, int ticks) override {
     hear();
     ScriptedConsole::tone(hz, ticks);
+  }
+  void pause(int milliseconds) override {
+    hear();
+    ScriptedConsole::pause(milliseconds);
   }
 
   std::vector<std::string> heard;
@@ -46,12 +48,16 @@ class HearingConsole : public ScriptedConsole, private FrameClient {
   }
 
  private:
+  // The frames held since the last wait, then the screen as it stands.
   void hear() {
-    const std::string said = narrator_.announce(screen_);
-    if (!said.empty()) heard.push_back(said);
+    for (const ScreenFrame& frame : screen_.take_held_frames()) hear(frame.cells);
+    hear(screen_.cells());
     screen_.mark_shown();
   }
-  void show_frame() override { hear(); }
+  void hear(const ScreenCells& cells) {
+    const std::string said = narrator_.announce(cells);
+    if (!said.empty()) heard.push_back(said);
+  }
 
   ScreenNarrator narrator_;
 };
@@ -203,10 +209,10 @@ TEST(ScreenReading, RowsAreUnicodeWithTheMarksAsWordsAndNoRules) {
   screen.print_text("==============================");
   screen.move_cursor(3, 1);
   screen.print_text("\x01 \xB3\x82");
-  EXPECT_EQ(spoken_row(screen, 1), " 1  A empty C");
-  EXPECT_EQ(spoken_row(screen, 2), "");
-  EXPECT_EQ(spoken_row(screen, 3), "\u263A \u2502\u00E9");
-  EXPECT_EQ(spoken_row(screen, 4), "");
+  EXPECT_EQ(spoken_row(screen.cells(), 1), " 1  A empty C");
+  EXPECT_EQ(spoken_row(screen.cells(), 2), "");
+  EXPECT_EQ(spoken_row(screen.cells(), 3), "\u263A \u2502\u00E9");
+  EXPECT_EQ(spoken_row(screen.cells(), 4), "");
 }
 
 }  // namespace
