@@ -390,7 +390,7 @@ Module.vt = (function () {
   Module.onAbort = function () {
     if (ready) return;
     trouble.textContent =
-        "The game's program (vexilar-tirven.wasm) could not be loaded here, so the game cannot " +
+        "The game's program (its .wasm file) could not be loaded here, so the game cannot " +
         'start. A page opened from the disk can load it in Firefox, but not in most other ' +
         'browsers: open the single-file page vexilar-tirven.html instead (build-web/single/ when ' +
         'built, or the release\'s vexilar-tirven-*.html), or serve this folder from a web server.';
@@ -400,7 +400,10 @@ Module.vt = (function () {
   if ('serviceWorker' in navigator && location.protocol.startsWith('http')) {
     // The worker's own script is never taken from the HTTP cache: a new
     // build's worker is seen at the next visit whatever its file's date.
-    navigator.serviceWorker.register('service-worker.js', { updateViaCache: 'none' })
+    // The worker's address names the page's build, so that a new page
+    // brings its own worker whatever the HTTP cache holds.
+    const build = document.documentElement.dataset.build || '';
+    navigator.serviceWorker.register(`service-worker.js?build=${build}`, { updateViaCache: 'none' })
         .catch(() => {});
   }
 
