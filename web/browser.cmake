@@ -58,7 +58,7 @@ set(vt_web_link_options
     -sINITIAL_MEMORY=2097152
     -sALLOW_MEMORY_GROWTH=1
     -sEXPORTED_FUNCTIONS=_main,_malloc,_vt_key_of_event,_vt_fit_picture
-    -sINCOMING_MODULE_JS_API=[print,printErr,onAbort,onRuntimeInitialized]
+    -sINCOMING_MODULE_JS_API=[print,printErr,onAbort,onRuntimeInitialized,instantiateWasm]
     "SHELL:--pre-js ${vt_page_contract_js}"
     "SHELL:--pre-js ${CMAKE_CURRENT_SOURCE_DIR}/page/page.js")
 

@@ -203,7 +203,12 @@ Module.vt = (function () {
   // the picture (the end-of-run line): the picture follows them all, and
   // the pixel ratio (a zoom, a move to another screen) too.
   if (window.ResizeObserver) {
-    new ResizeObserver(place_picture).observe(stage);
+    const observer = new ResizeObserver(place_picture);
+    try {
+      observer.observe(stage, { box: 'device-pixel-content-box' });
+    } catch (e) {
+      observer.observe(stage);
+    }
   }
   window.addEventListener('resize', relayout);
   function follow_ratio() {
@@ -387,7 +392,7 @@ Module.vt = (function () {
 
   // The program did not load or could not start: say so where it is read,
   // and name what works.
-  Module.onAbort = function () {
+  function not_loaded() {
     if (ready) return;
     trouble.textContent =
         "The game's program (its .wasm file) could not be loaded here, so the game cannot " +
@@ -395,7 +400,25 @@ Module.vt = (function () {
         'browsers: open the single-file page vexilar-tirven.html instead (build-web/single/ when ' +
         'built, or the release\'s vexilar-tirven-*.html), or serve this folder from a web server.';
     trouble.hidden = false;
-  };
+  }
+  Module.onAbort = not_loaded;
+  // The page loads the program's wasm itself, to hear when the browser
+  // refuses it (a page from the disk): its name is the script's, and the
+  // single file carries its wasm inside.
+  if (!Module.single_file && document.currentScript) {
+    const wasm = document.currentScript.src.replace(/\.js([?#].*)?$/, '.wasm');
+    Module.instantiateWasm = function (imports, receive) {
+      fetch(wasm, { credentials: 'same-origin' })
+          .then((response) => {
+            if (!response.ok) throw new Error(`${wasm}: ${response.status}`);
+            return response.arrayBuffer();
+          })
+          .then((bytes) => WebAssembly.instantiate(bytes, imports))
+          .then((made) => receive(made.instance, made.module))
+          .catch(not_loaded);
+      return {};
+    };
+  }
 
   if ('serviceWorker' in navigator && location.protocol.startsWith('http')) {
     // The worker's own script is never taken from the HTTP cache: a new
