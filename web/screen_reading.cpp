@@ -201,8 +201,8 @@ void ScreenNarrator::announce_board(const ScreenCells& screen, std::string& out)
         }
       }
       const std::string clues = spelt(cells(screen, row, clue_column(0), clue_column(slots) - 1));
-      add(out, "Guess " + std::to_string(guess) + ":" + letters + ". Results: " +
-                   (clues.empty() ? "none" : clues) + ".");
+      add(out, "Guess " + std::to_string(guess) + ":" + letters +
+                   ". Results: " + (clues.empty() ? "none" : clues) + ".");
       if (clues.size() == 2 * static_cast<std::size_t>(slots) - 1 &&
           clues.find('R') == std::string::npos) {
         last_code_ = cells(screen, row, slot_column(level, 0), slot_column(level, slots - 1));
@@ -269,8 +269,8 @@ std::string ScreenNarrator::announce(const ScreenCells& screen) {
       if (came) {
         out = "MAIN MENU.";
         for (int row = 8; row <= 16; row += 2) {
-          add(out, trimmed(cells(screen, row, 12, 14)) + ": " + spoken_cells(screen, row, 17, 34) +
-                       ".");
+          add(out,
+              trimmed(cells(screen, row, 12, 14)) + ": " + spoken_cells(screen, row, 17, 34) + ".");
         }
         add(out, "SELECT ONE:");
       }
@@ -288,10 +288,9 @@ std::string ScreenNarrator::announce(const ScreenCells& screen) {
           break;
         }
         out = "The board, SKILL LEVEL " + std::string(level_names[level - 1]) + ": code length " +
-              std::to_string(code_length(level)) + ", " +
-              std::to_string(guesses_allowed(level)) + " guesses. LETTER RANGE " +
-              spoken_cells(screen, range_label_row(level), 23, 32) + ". " +
-              spoken_cells(screen, hint_row(level), 1, 40) + ".";
+              std::to_string(code_length(level)) + ", " + std::to_string(guesses_allowed(level)) +
+              " guesses. LETTER RANGE " + spoken_cells(screen, range_label_row(level), 23, 32) +
+              ". " + spoken_cells(screen, hint_row(level), 1, 40) + ".";
         last_code_.clear();
       } else {
         announce_board(screen, out);
@@ -302,8 +301,9 @@ std::string ScreenNarrator::announce(const ScreenCells& screen) {
       break;
     case Kind::instructions:
       if (came) {
-        out = "VEXILAR TIRVEN INSTRUCTIONS. PgUp, PgDn page through text. <ESC> returns to the "
-              "menu.";
+        out =
+            "VEXILAR TIRVEN INSTRUCTIONS. PgUp, PgDn page through text. <ESC> returns to the "
+            "menu.";
         page_.clear();
       }
       if (const std::string page = instructions_page(screen); page != page_) {

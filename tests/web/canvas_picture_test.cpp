@@ -28,8 +28,8 @@ GlyphFont dot_font() {
 // The canvas's pixel at x, y as 0xRRGGBB, and whether it is opaque.
 std::uint32_t canvas_pixel(const CanvasPicture& canvas, int x, int y, bool& opaque) {
   const std::size_t at = (static_cast<std::size_t>(y) * static_cast<std::size_t>(canvas.width()) +
-                         static_cast<std::size_t>(x)) *
-                        4;
+                          static_cast<std::size_t>(x)) *
+                         4;
   const std::uint8_t* rgba = canvas.rgba();
   opaque = rgba[at + 3] == 0xFF;
   return (std::uint32_t{rgba[at]} << 16) | (std::uint32_t{rgba[at + 1]} << 8) | rgba[at + 2];

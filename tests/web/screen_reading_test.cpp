@@ -124,8 +124,7 @@ TEST(ScreenReading, AGameIsHeardLetterByLetterAndGuessByGuess) {
        "(HIT ANY KEY)",
        false},
       {4, "PONMLK",
-       "A in slot 1. B in slot 2. slot 2 empty. THE ANSWER WAS: P O N M L K. (HIT ANY KEY)",
-       true},
+       "A in slot 1. B in slot 2. slot 2 empty. THE ANSWER WAS: P O N M L K. (HIT ANY KEY)", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.level);
@@ -148,8 +147,8 @@ TEST(ScreenReading, AGameIsHeardLetterByLetterAndGuessByGuess) {
     play_game(con, state);
     ASSERT_FALSE(con.heard.empty());
     const std::string board[] = {
-        "", "The board, SKILL LEVEL ONE: code length 3, 8 guesses. LETTER RANGE A THRU J.",
-        "", "", "The board, SKILL LEVEL FOUR: code length 6, 14 guesses. LETTER RANGE A THRU P."};
+        "", "The board, SKILL LEVEL ONE: code length 3, 8 guesses. LETTER RANGE A THRU J.", "", "",
+        "The board, SKILL LEVEL FOUR: code length 6, 14 guesses. LETTER RANGE A THRU P."};
     EXPECT_EQ(con.heard[0], board[c.level] + " Press <ESC> if you give up.");
     EXPECT_EQ(con.heard_from(1), c.heard);
   }
@@ -169,10 +168,10 @@ TEST(ScreenReading, TheScoreTablesWithTheirCounts) {
   const std::string levels =
       "Skill level 1: games played 0, games won 0. Skill level 2: games played 12, games won 5. "
       "Skill level 3: games played 0, games won 0. Skill level 4: games played 0, games won 0.";
-  EXPECT_EQ(con.heard, (std::vector<std::string>{
-                           "CURRENT SCORE. " + levels + " HIT ANY KEY",
-                           "FINAL SCORE. " + levels +
-                               " TOTALS: games played 12, games won 5. HIT ANY KEY"}));
+  EXPECT_EQ(con.heard,
+            (std::vector<std::string>{
+                "CURRENT SCORE. " + levels + " HIT ANY KEY",
+                "FINAL SCORE. " + levels + " TOTALS: games played 12, games won 5. HIT ANY KEY"}));
 }
 
 TEST(ScreenReading, EachPageOfTheInstructionsOnceAsItComes) {
