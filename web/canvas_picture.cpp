@@ -31,12 +31,10 @@ void CanvasPicture::set_size(int width, int height) {
                  canvas_pixel(0xFF000000U));
 }
 
-PixelRect CanvasPicture::copy(const PixelImage& picture, const std::vector<PixelRect>& rects) {
-  if (picture.width != picture_width || picture.height != picture_height) return {};
-  int left = width_;
-  int top = height_;
-  int right = 0;
-  int bottom = 0;
+std::vector<PixelRect> CanvasPicture::copy(const PixelImage& picture,
+                                           const std::vector<PixelRect>& rects) {
+  std::vector<PixelRect> changed;
+  if (picture.width != picture_width || picture.height != picture_height) return changed;
   const std::ptrdiff_t stride = width_;
   for (const PixelRect& rect : rects) {
     const PixelRect area = scaler_.covered(rect);
@@ -47,11 +45,14 @@ PixelRect CanvasPicture::copy(const PixelImage& picture, const std::vector<Pixel
       std::uint32_t* line = corner + std::ptrdiff_t{y} * stride;
       std::transform(line, line + area.width, line, canvas_pixel);
     }
-    left = std::min(left, area.x);
-    top = std::min(top, area.y);
-    right = std::max(right, area.x + area.width);
-    bottom = std::max(bottom, area.y + area.height);
+    if (!changed.empty()) {
+      PixelRect& last = changed.back();
+      if (last.x == area.x && last.width == area.width && area.y <= last.y + last.height) {
+        last.height = std::max(last.height, area.y + area.height - last.y);
+        continue;
+      }
+    }
+    changed.push_back(area);
   }
-  if (left >= right) return {};
-  return {left, top, right - left, bottom - top};
+  return changed;
 }

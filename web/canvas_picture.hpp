@@ -7,8 +7,8 @@
 
 // The PC's picture as the page's canvas takes it: scaled to the canvas's
 // size in device pixels by the window's sharp rule, as R, G, B and A bytes,
-// a rectangle of the picture at a time, so that only the rectangle around
-// what changed goes to the canvas.
+// a rectangle of the picture at a time, so that only what changed goes to
+// the canvas.
 class CanvasPicture {
  public:
   // At the picture's own size, 360 x 400, black.
@@ -21,8 +21,10 @@ class CanvasPicture {
   int height() const { return height_; }
 
   // Scales the picture's rectangles into the canvas and returns the
-  // rectangle of the canvas around the pixels they changed (width 0: none).
-  PixelRect copy(const PixelImage& picture, const std::vector<PixelRect>& rects);
+  // rectangles of the canvas they changed, top to bottom, those of rows
+  // one below the other and as wide joined into one; far apart changes
+  // stay apart, so that no pixel between them is sent.
+  std::vector<PixelRect> copy(const PixelImage& picture, const std::vector<PixelRect>& rects);
   // Row by row, width() pixels a row, 4 bytes a pixel.
   const std::uint8_t* rgba() const { return reinterpret_cast<const std::uint8_t*>(canvas_.data()); }
 

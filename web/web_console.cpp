@@ -51,8 +51,7 @@ void WebConsole::show(const FrameUpdate& update) {
   }
   if (update.change.any_cell() || update.change.whole) tell_screen(update.next);
   if (!drawing_.any_changed()) return;
-  const PixelRect area = canvas_.copy(drawing_.picture(), drawing_.take_changed());
-  if (area.width > 0) {
+  for (const PixelRect& area : canvas_.copy(drawing_.picture(), drawing_.take_changed())) {
     page_paint(canvas_.rgba(), canvas_.width(), canvas_.height(), area.x, area.y, area.width,
                area.height);
   }
@@ -65,6 +64,10 @@ void WebConsole::tell_screen(const ScreenCells& cells) {
     rows += spoken_row(cells, row);
   }
   const std::string words = narrator_.announce(cells);
+  // The title's border runs on rows that read as nothing: the page hears
+  // only of a frame that changes what is read.
+  if (rows == told_rows_ && words.empty()) return;
+  told_rows_ = rows;
   page_screen(rows.c_str(), words.c_str());
 }
 

@@ -52,4 +52,6 @@ class WebConsole final : public ConsoleCore {
   PicturePresenter drawing_;
   CanvasPicture canvas_;
   ScreenNarrator narrator_;
+  // The rows last given to the page as text.
+  std::string told_rows_;
 };

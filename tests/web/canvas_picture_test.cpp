@@ -103,20 +103,22 @@ TEST(CanvasPicture, TheCanvasIsThePictureScaledToItsSize) {
     screen.print_text("AB");
     ScreenCells shown{};
     present(presenter, shown, screen, true);
-    const PixelRect all = canvas.copy(presenter.picture(), presenter.take_changed());
-    EXPECT_EQ(all.width, width);
-    EXPECT_EQ(all.height, height);
+    const std::vector<PixelRect> all = canvas.copy(presenter.picture(), presenter.take_changed());
+    ASSERT_EQ(all.size(), 1U) << "the rows of the whole screen, joined";
+    EXPECT_EQ(all[0].width, width);
+    EXPECT_EQ(all[0].height, height);
     EXPECT_EQ(wrong_pixels(canvas, font, screen), 0);
     screen.set_colors(12, 2);
     screen.move_cursor(3, 6);
     screen.print_text("C");
     present(presenter, shown, screen, false);
-    const PixelRect one = canvas.copy(presenter.picture(), presenter.take_changed());
-    EXPECT_LE(one.width, width / 40 + 2);
+    const std::vector<PixelRect> one = canvas.copy(presenter.picture(), presenter.take_changed());
+    ASSERT_EQ(one.size(), 1U);
+    EXPECT_LE(one[0].width, width / 40 + 2);
     EXPECT_EQ(wrong_pixels(canvas, font, screen), 0);
     canvas.set_size(height, width);
     presenter.change_all();
-    EXPECT_EQ(canvas.copy(presenter.picture(), presenter.take_changed()).width, height);
+    EXPECT_EQ(canvas.copy(presenter.picture(), presenter.take_changed()).at(0).width, height);
     EXPECT_EQ(wrong_pixels(canvas, font, screen), 0);
   }
 }
@@ -128,28 +130,31 @@ TEST(CanvasPicture, OnlyTheCellsChangedSinceTheLastTakeAreSent) {
   ScreenCells shown{};
   present(presenter, shown, screen, true);
   canvas.copy(presenter.picture(), presenter.take_changed());
-  EXPECT_EQ(canvas.copy(presenter.picture(), presenter.take_changed()).width, 0)
+  EXPECT_TRUE(canvas.copy(presenter.picture(), presenter.take_changed()).empty())
       << "nothing changed since";
   screen.move_cursor(19, 27);
   screen.set_colors(10, 0);
   screen.print_text("x");
   present(presenter, shown, screen, false);
-  const PixelRect one = canvas.copy(presenter.picture(), presenter.take_changed());
-  EXPECT_EQ(one.x, 26 * cell_width);
-  EXPECT_EQ(one.y, 18 * cell_height);
-  EXPECT_EQ(one.width, cell_width);
-  EXPECT_EQ(one.height, cell_height);
-  // Two cells far apart: the rectangle around both.
+  const std::vector<PixelRect> one = canvas.copy(presenter.picture(), presenter.take_changed());
+  ASSERT_EQ(one.size(), 1U);
+  EXPECT_EQ(one[0].x, 26 * cell_width);
+  EXPECT_EQ(one[0].y, 18 * cell_height);
+  EXPECT_EQ(one[0].width, cell_width);
+  EXPECT_EQ(one[0].height, cell_height);
+  // Two cells far apart: each on its own, nothing between them sent.
   screen.move_cursor(2, 38);
   screen.print_text("x");
   screen.move_cursor(5, 3);
   screen.print_text("y");
   present(presenter, shown, screen, false);
-  const PixelRect both = canvas.copy(presenter.picture(), presenter.take_changed());
-  EXPECT_EQ(both.x, 2 * cell_width);
-  EXPECT_EQ(both.y, 1 * cell_height);
-  EXPECT_EQ(both.width, 36 * cell_width);
-  EXPECT_EQ(both.height, 4 * cell_height);
+  const std::vector<PixelRect> both = canvas.copy(presenter.picture(), presenter.take_changed());
+  ASSERT_EQ(both.size(), 2U);
+  EXPECT_EQ(both[0].x, 37 * cell_width);
+  EXPECT_EQ(both[0].y, 1 * cell_height);
+  EXPECT_EQ(both[1].x, 2 * cell_width);
+  EXPECT_EQ(both[1].y, 4 * cell_height);
+  EXPECT_EQ(both[1].width, cell_width);
 }
 
 }  // namespace

@@ -15,7 +15,10 @@ Module.vt = (function () {
   const said_kept = 6;
 
   const canvas = document.getElementById('screen');
-  const context = canvas.getContext('2d', { alpha: false });
+  // Desynchronized: a changed rectangle reaches the screen without the
+  // page's whole compositing, which at device pixels costs more than the
+  // drawing itself.
+  const context = canvas.getContext('2d', { alpha: false, desynchronized: true });
   const stage = document.getElementById('stage');
   const play = document.getElementById('play');
   const panel = document.getElementById('keys');
@@ -27,9 +30,7 @@ Module.vt = (function () {
   const screen_text = document.getElementById('screen-text');
   const said = document.getElementById('said');
 
-  let image = null;  // the picture's pixels in the program's memory, as an ImageData
-  let image_at = 0;
-  let image_size = [0, 0];
+  let image = null;  // the rectangle last sent to the canvas
   let keys = [];     // each key as its bytes, oldest first
   let wake = null;   // ends the wait in progress
   let scratch = 0;   // the program's memory of page_contract's scratch layout
@@ -432,7 +433,9 @@ Module.vt = (function () {
 
   return {
     // Shows the picture's pixels (RGBA, width x height at pixels) in the
-    // rectangle x, y, width, height of the canvas.
+    // rectangle x, y, w, h of the canvas. Only the rectangle goes to the
+    // canvas, copied out first: handing the canvas the whole picture with
+    // a dirty rectangle costs as much as the whole picture.
     paint(pixels, width, height, x, y, w, h) {
       if (canvas.width !== width || canvas.height !== height) {
         canvas.width = width;
@@ -440,14 +443,13 @@ Module.vt = (function () {
         canvas.classList.toggle('texels', width === contract.picture_width &&
                                           height === contract.picture_height);
       }
-      if (!image || image_at !== pixels || image.data.buffer !== HEAPU8.buffer ||
-          image_size[0] !== width || image_size[1] !== height) {
-        image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, pixels, width * height * 4),
-                              width, height);
-        image_at = pixels;
-        image_size = [width, height];
+      if (!image || image.width !== w || image.height !== h) image = new ImageData(w, h);
+      const row_bytes = w * 4;
+      for (let row = 0; row < h; ++row) {
+        const from = pixels + ((y + row) * width + x) * 4;
+        image.data.set(HEAPU8.subarray(from, from + row_bytes), row * row_bytes);
       }
-      context.putImageData(image, 0, 0, x, y, w, h);
+      context.putImageData(image, x, y);
     },
     // The size the picture is drawn at, in device pixels, written at out
     // (width, height); true once when it changed since last asked.
