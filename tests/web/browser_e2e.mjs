@@ -622,6 +622,14 @@ groups.Offline = async ({ page, server }) => {
   await page.reload();
   check(await page.evaluate(() => navigator.serviceWorker.controller !== null),
     'the service worker does not control the page');
+  const kept = await page.evaluate(async () => {
+    const out = {};
+    for (const name of await caches.keys()) {
+      out[name] = (await (await caches.open(name)).keys()).map((r) => r.url.replace(/.*\//, ''));
+    }
+    return out;
+  });
+  console.log(`kept: ${JSON.stringify(kept)}`);
   if (page.browser().vt_name === 'chromium') {
     const client = await page.createCDPSession();
     const errors = (await client.send('Page.getInstallabilityErrors')).installabilityErrors;

@@ -36,6 +36,8 @@ self.addEventListener('fetch', (event) => {
                           .catch(() => kept(request).then((page) => page || kept('./'))));
     return;
   }
-  event.respondWith(caches.match(request, { ignoreSearch: true })
-                        .then((found) => found || fetch(request)));
+  // A cache that does not answer at once is asked again after the network.
+  event.respondWith(kept(request)
+                        .catch(() => undefined)
+                        .then((found) => found || fetch(request).catch(() => kept(request))));
 });
