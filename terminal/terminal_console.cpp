@@ -23,7 +23,7 @@
 #include "console/stop_signals.hpp"
 #include "console/utf8.hpp"
 #include "terminal/direct_color.hpp"
-#include "terminal/message_text.hpp"
+#include "console/message_text.hpp"
 
 #define NCURSES_WIDECHAR 1
 #include <curses.h>

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# The source archive of a release, unpacked on its own with no .git beside
+# it: tools/setup runs, the Makefile configures and builds it (the version
+# from CMakeLists.txt), and its unit tests pass. The archive is made as make
+# dist makes it, of the checkout as it stands (uncommitted changes to
+# tracked files included, untracked files left out, as a commit would).
+#
+# usage: source_archive_test.sh SOURCE_DIR SCRATCH
+set -euo pipefail
+source_dir=$1 scratch=$2
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+command -v git >/dev/null || { echo "SKIP: git is missing"; exit 77; }
+git -C "$source_dir" rev-parse --verify -q HEAD >/dev/null ||
+  { echo "SKIP: $source_dir is not a git checkout (an unpacked archive, say)"; exit 77; }
+
+rm -rf "$scratch"
+mkdir -p "$scratch"
+tree=$(git -C "$source_dir" stash create)
+tree=${tree:-HEAD}
+git -C "$source_dir" archive --format=tar --prefix=source/ "$tree" | tar -x -C "$scratch"
+[ ! -e "$scratch/source/.git" ] || fail "the archive holds .git"
+cd "$scratch/source"
+
+tools/setup play >"$scratch/setup.log" 2>&1 || { cat "$scratch/setup.log"; fail "tools/setup play failed"; }
+jobs=$(($(nproc) / 3))
+[ "$jobs" -ge 2 ] || jobs=2
+make --no-print-directory BUILD="$scratch/build" JOBS="$jobs" CMAKE_FLAGS="-DVT_TESTS_REQUIRED=ON" \
+  test-unit >"$scratch/build.log" 2>&1 || { tail -n 60 "$scratch/build.log"; fail "make test-unit failed"; }
+grep -E "tests passed|tests failed" "$scratch/build.log" | tail -n 1
+
+version=$(sed -n 's/^project(vexilar_tirven VERSION \([0-9][0-9.]*\).*/\1/p' CMakeLists.txt)
+"$scratch/build/vexilar-tirven" --version | grep -qF "$version" ||
+  fail "--version does not tell $version: $("$scratch/build/vexilar-tirven" --version)"
+echo "the unpacked source archive builds and passes its unit tests (version $version)"
