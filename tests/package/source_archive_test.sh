@@ -23,8 +23,8 @@ git -C "$source_dir" archive --format=tar --prefix=source/ "$tree" | tar -x -C "
 cd "$scratch/source"
 
 tools/setup play >"$scratch/setup.log" 2>&1 || { cat "$scratch/setup.log"; fail "tools/setup play failed"; }
-jobs=$(($(nproc) / 3))
-[ "$jobs" -ge 2 ] || jobs=2
+# As many compilers as CTest counts this test for (PROCESSORS).
+jobs=${VT_ARCHIVE_JOBS:-4}
 make --no-print-directory BUILD="$scratch/build" JOBS="$jobs" CMAKE_FLAGS="-DVT_TESTS_REQUIRED=ON" \
   test-unit >"$scratch/build.log" 2>&1 || { tail -n 60 "$scratch/build.log"; fail "make test-unit failed"; }
 grep -E "tests passed|tests failed" "$scratch/build.log" | tail -n 1
