@@ -398,8 +398,9 @@ Module.vt = (function () {
     trouble.textContent =
         "The game's program (its .wasm file) could not be loaded here, so the game cannot " +
         'start. A page opened from the disk can load it in Firefox, but not in most other ' +
-        'browsers: open the single-file page, vexilar-tirven.html (in build-web/single/ once ' +
-        'built), instead, or serve this folder from a web server.';
+        'browsers: open the single-file page instead (a release\'s vexilar-tirven-VERSION.html, ' +
+        'or build-web/single/vexilar-tirven.html once built), or serve this folder from a web ' +
+        'server.';
     trouble.hidden = false;
   }
   Module.onAbort = not_loaded;
