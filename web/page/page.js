@@ -409,15 +409,24 @@ Module.vt = (function () {
   // single file carries its wasm inside.
   if (!Module.single_file && document.currentScript) {
     const wasm = document.currentScript.src.replace(/\.js([?#].*)?$/, '.wasm');
+    // Compiled while it loads where the browser can; from its bytes where
+    // the server does not say application/wasm.
+    const from_bytes = (imports) => fetch(wasm, { credentials: 'same-origin' })
+        .then((response) => {
+          if (!response.ok) throw new Error(`${wasm}: ${response.status}`);
+          return response.arrayBuffer();
+        })
+        .then((bytes) => WebAssembly.instantiate(bytes, imports));
     Module.instantiateWasm = function (imports, receive) {
-      fetch(wasm, { credentials: 'same-origin' })
-          .then((response) => {
-            if (!response.ok) throw new Error(`${wasm}: ${response.status}`);
-            return response.arrayBuffer();
-          })
-          .then((bytes) => WebAssembly.instantiate(bytes, imports))
-          .then((made) => receive(made.instance, made.module))
-          .catch(not_loaded);
+      const made = WebAssembly.instantiateStreaming
+          ? fetch(wasm, { credentials: 'same-origin' })
+              .then((response) => {
+                if (!response.ok) throw new Error(`${wasm}: ${response.status}`);
+                return WebAssembly.instantiateStreaming(response, imports)
+                    .catch(() => from_bytes(imports));
+              })
+          : from_bytes(imports);
+      made.then((result) => receive(result.instance, result.module)).catch(not_loaded);
       return {};
     };
   }
