@@ -125,8 +125,8 @@ async function whole_browser(browser, seconds = whole_seconds) {
 
 const whole_text = (w) => `${fmt(w.cpu, 2)} % CPU, ${fmt(w.wakeups, 0)} wake-ups/s`;
 
-// The floor page, then the menu, the board and the score table, each at
-// rest, the whole browser against the floor; with taps on a phone, where
+// The menu, the board and the score table, each at rest, then the floor
+// page, the whole browser against the floor; with taps on a phone, where
 // a tap's time to the canvas is measured too.
 async function against_floor(server, rows, phone) {
   const where = phone ? 'on a phone (390 x 844, ratio 3, touch)' : 'on a computer (1100 x 850)';
@@ -135,10 +135,6 @@ async function against_floor(server, rows, phone) {
     const page = await open_page(browser);
     if (phone) await page.emulate({ viewport: PHONE, userAgent: 'Mozilla/5.0 (Linux; Android 14) Mobile' });
     await instrument(page);
-    await page.goto(`${server.url}web_floor.html`);
-    await sleep(1500);
-    const floor = await whole_browser(browser);
-    rows.push([`the floor page ${where}, whole browser`, whole_text(floor), '(the floor)', true]);
     await page.goto(server.url);
     page.vt_by_touch = phone;
     const screens = [
@@ -157,19 +153,27 @@ async function against_floor(server, rows, phone) {
         await wait_for(page, 'the score table', is_score, 45000);
       }],
     ];
+    const measured = [];
     let taps = null;
     for (const [name, reach] of screens) {
       await reach();
       await sleep(2000);  // the rests have grown to their longest, the speaker sleeps
-      const at = await whole_browser(browser);
-      const met = at.cpu <= budget_over_floor * floor.cpu && at.wakeups <= budget_over_floor * floor.wakeups;
-      rows.push([`${name} at rest ${where}, whole browser`,
-        `${whole_text(at)} (${fmt(at.cpu / floor.cpu, 2)} x, ${fmt(at.wakeups / floor.wakeups, 2)} x the floor)`,
-        `<= ${budget_over_floor} x the floor`, met]);
+      measured.push([name, await whole_browser(browser)]);
       if (name === 'guess entry' && phone) {
         taps = await key_to_canvas(page, Array.from({ length: key_samples }, (_, i) =>
           `Key${'ABCDEF'[i % 6]}`));
       }
+    }
+    // The floor last, in the same page, once the browser's start is long over.
+    await page.goto(`${server.url}web_floor.html`);
+    await sleep(2000);
+    const floor = await whole_browser(browser);
+    rows.push([`the floor page ${where}, whole browser`, whole_text(floor), '(the floor)', true]);
+    for (const [name, at] of measured) {
+      const met = at.cpu <= budget_over_floor * floor.cpu && at.wakeups <= budget_over_floor * floor.wakeups;
+      rows.push([`${name} at rest ${where}, whole browser`,
+        `${whole_text(at)} (${fmt(at.cpu / floor.cpu, 2)} x, ${fmt(at.wakeups / floor.wakeups, 2)} x the floor)`,
+        `<= ${budget_over_floor} x the floor`, met]);
     }
     if (taps) {
       const worst = Math.max(...taps);
@@ -190,9 +194,6 @@ async function at_4k(server, rows) {
     const page = await open_page(browser);
     await page.setViewport(UHD);
     await instrument(page);
-    await page.goto(`${server.url}web_floor.html`);
-    await sleep(1500);
-    const floor = await whole_browser(browser);
     await page.goto(server.url);
     const client = await page.createCDPSession();
     await client.send('Performance.enable');
@@ -204,13 +205,16 @@ async function at_4k(server, rows) {
     rows.push([`the main menu at rest at 4K (canvas ${size.join(' x ')}), main thread`,
       `${fmt(main, 2)} % CPU`, '< 1 %', main < 1]);
     const at = await whole_browser(browser);
-    rows.push(['the main menu at rest at 4K, whole browser',
-      `${whole_text(at)} (floor at 4K: ${whole_text(floor)})`, `<= ${budget_over_floor} x the floor`,
-      at.cpu <= budget_over_floor * floor.cpu && at.wakeups <= budget_over_floor * floor.wakeups]);
     await type(page, 'KeyP');
     await wait_for(page, 'the board', (s) => is_board(s, 1) && lit(s, 8, 13), 45000);
     const delays = await key_to_canvas(page, Array.from({ length: key_samples }, (_, i) =>
       `Key${'ABCDEF'[i % 6]}`));
+    await page.goto(`${server.url}web_floor.html`);
+    await sleep(2000);
+    const floor = await whole_browser(browser);
+    rows.push(['the main menu at rest at 4K, whole browser',
+      `${whole_text(at)} (floor at 4K: ${whole_text(floor)})`, `<= ${budget_over_floor} x the floor`,
+      at.cpu <= budget_over_floor * floor.cpu && at.wakeups <= budget_over_floor * floor.wakeups]);
     const worst = Math.max(...delays);
     rows.push(['a key to the changed canvas at 4K',
       `${fmt(median(delays))} ms median, ${fmt(worst)} ms worst of ${delays.length}`,
