@@ -52,6 +52,7 @@ struct WaylandWindow::State {
   wl_display* display = nullptr;
   wl_registry* registry = nullptr;
   wl_compositor* compositor = nullptr;
+  wl_shm* shm = nullptr;
   wl_seat* seat = nullptr;
   wl_keyboard* keyboard = nullptr;
   wl_surface* surface = nullptr;
@@ -105,6 +106,7 @@ struct WaylandWindow::State {
     if (seat != nullptr) wl_seat_destroy(seat);
     if (surface != nullptr) wl_surface_destroy(surface);
     if (compositor != nullptr) wl_compositor_destroy(compositor);
+    if (shm != nullptr) wl_shm_destroy(shm);
     if (registry != nullptr) wl_registry_destroy(registry);
     if (display != nullptr) wl_display_disconnect(display);
     if (wake_fd >= 0) close(wake_fd);
@@ -254,7 +256,7 @@ struct WaylandWindow::State {
     if (first < ' ' || first == 0x7F) return;
     SDL_Event typed{};
     typed.type = SDL_TEXTINPUT;
-    std::strncpy(typed.text.text, text, sizeof typed.text.text - 1);
+    std::memcpy(typed.text.text, text, strnlen(text, sizeof typed.text.text - 1));
     events.push_back(typed);
   }
 
@@ -406,6 +408,8 @@ void on_global(void* data, wl_registry* registry, std::uint32_t name, const char
     // Version 4 names damage in the buffer's own pixels.
     state->compositor = static_cast<wl_compositor*>(
         wl_registry_bind(registry, name, &wl_compositor_interface, std::min(version, 4U)));
+  } else if (std::strcmp(interface, wl_shm_interface.name) == 0 && state->shm == nullptr) {
+    state->shm = static_cast<wl_shm*>(wl_registry_bind(registry, name, &wl_shm_interface, 1));
   } else if (std::strcmp(interface, wl_seat_interface.name) == 0 && state->seat == nullptr) {
     // Version 4 tells the key repeat's rate.
     state->seat = static_cast<wl_seat*>(
@@ -437,9 +441,8 @@ std::unique_ptr<WaylandWindow> WaylandWindow::open(const Options& options, std::
   // socket's name is looked for in it.
   if (name.empty() || name[0] != '/') {
     if (environment("XDG_RUNTIME_DIR").empty()) {
-      reason = "XDG_RUNTIME_DIR is not set, so the Wayland display " +
-               (name.empty() ? std::string("wayland-0") : name) +
-               " cannot be found (a desktop session sets it)";
+      reason = (name.empty() ? std::string("wayland-0") : name) +
+               ", which cannot be found: XDG_RUNTIME_DIR is not set (a desktop session sets it)";
       return nullptr;
     }
   }
@@ -450,14 +453,14 @@ std::unique_ptr<WaylandWindow> WaylandWindow::open(const Options& options, std::
   s.floating_height = options.height;
   s.display = wl_display_connect(nullptr);
   if (s.display == nullptr) {
-    reason = "the Wayland display " + name + " does not answer (" + std::strerror(errno) + ")";
+    reason = name + ", which does not answer (" + std::strerror(errno) + ")";
     return nullptr;
   }
   s.wake_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   s.registry = wl_display_get_registry(s.display);
   wl_registry_add_listener(s.registry, &registry_listener, &s);
   if (wl_display_roundtrip(s.display) < 0 || s.compositor == nullptr) {
-    reason = "the Wayland display " + name + " offers no surfaces to draw on";
+    reason = name + ", which offers no surfaces to draw on";
     return nullptr;
   }
   s.xkb = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
@@ -478,7 +481,7 @@ std::unique_ptr<WaylandWindow> WaylandWindow::open(const Options& options, std::
                               const char* /*message*/) {};
   s.decor = libdecor_new(s.display, &s.decor_listener);
   if (s.decor == nullptr) {
-    reason = "the Wayland display " + name + " offers no shell for windows";
+    reason = name + ", which offers no shell for windows";
     return nullptr;
   }
   s.frame_listener.configure = [](libdecor_frame* /*frame*/, libdecor_configuration* configuration,
@@ -495,7 +498,7 @@ std::unique_ptr<WaylandWindow> WaylandWindow::open(const Options& options, std::
                                       void* /*data*/) {};
   s.frame = libdecor_decorate(s.decor, s.surface, &s.frame_listener, &s);
   if (s.frame == nullptr) {
-    reason = "the Wayland display " + name + " offers no shell for windows";
+    reason = name + ", which offers no shell for windows";
     return nullptr;
   }
   libdecor_frame_set_title(s.frame, options.title);
@@ -510,7 +513,7 @@ std::unique_ptr<WaylandWindow> WaylandWindow::open(const Options& options, std::
     s.read_display(100, -1);
   }
   if (!s.configured) {
-    reason = "the Wayland display " + name + (s.lost ? " closed the connection" : " never showed the window");
+    reason = name + (s.lost ? ", which closed the connection" : ", which never showed the window");
     return nullptr;
   }
   return window;
@@ -518,6 +521,7 @@ std::unique_ptr<WaylandWindow> WaylandWindow::open(const Options& options, std::
 
 wl_display* WaylandWindow::display() const { return state_->display; }
 wl_surface* WaylandWindow::surface() const { return state_->surface; }
+wl_shm* WaylandWindow::shm() const { return state_->shm; }
 int WaylandWindow::width() const { return state_->width; }
 int WaylandWindow::height() const { return state_->height; }
 bool WaylandWindow::full_screen() const { return state_->full_screen; }
@@ -558,5 +562,7 @@ bool WaylandWindow::wait(int milliseconds, int extra_fd) {
   const bool woken = s.read_display(milliseconds, extra_fd);
   return woken || !s.events.empty();
 }
+
+void WaylandWindow::take_events(int milliseconds) { state_->read_display(milliseconds, -1); }
 
 void WaylandWindow::wake() { eventfd_write(state_->wake_fd, 1); }

@@ -7,6 +7,7 @@
 
 struct wl_display;
 struct wl_surface;
+struct wl_shm;
 
 // The game's own window on a Wayland display, opened with the Wayland
 // client library alone: a toplevel through libdecor (decorations drawn by
@@ -34,8 +35,9 @@ class WaylandWindow {
   static constexpr int display_lost = 1;
 
   // Connects to the display WAYLAND_DISPLAY names and shows the window; or
-  // says in reason why it cannot (XDG_RUNTIME_DIR unset, no compositor
-  // there, no shell for windows) and returns nothing. What libwayland
+  // says in reason why it cannot, as the display's name and what it did
+  // ("wayland-1, which does not answer (...)"): XDG_RUNTIME_DIR unset, no
+  // compositor there, no shell for windows; and returns nothing. What libwayland
   // prints of its own goes to stderr, which the caller keeps off the
   // terminal.
   static std::unique_ptr<WaylandWindow> open(const Options& options, std::string& reason);
@@ -45,6 +47,8 @@ class WaylandWindow {
 
   wl_display* display() const;
   wl_surface* surface() const;
+  // The compositor's shared memory for pixels; nullptr where it offers none.
+  wl_shm* shm() const;
   // The window's size in pixels, as the compositor last configured it.
   int width() const;
   int height() const;
@@ -64,6 +68,9 @@ class WaylandWindow {
   // Waits up to milliseconds (-1: without end) for an event, a wake() or
   // extra_fd (-1: none) to become readable; true when any did.
   bool wait(int milliseconds, int extra_fd);
+  // Reads and handles what the compositor sent, waiting up to milliseconds
+  // for it: a buffer it let go of, say.
+  void take_events(int milliseconds);
   // Ends a wait from any thread.
   void wake();
 
