@@ -15,11 +15,11 @@
 
 namespace {
 
-// At most this many buffers: one the compositor shows, one drawn into, one
-// more while the compositor has not let go of the first. They are made only
-// as needed: a compositor that copies the picture at once lets go of each
-// buffer before the next frame, and one is enough.
-constexpr std::size_t most_buffers = 3;
+// At most this many buffers: one the compositor shows, one drawn into. The
+// second is made only where needed: a compositor that copies the picture
+// as it draws it lets go of the buffer before it asks for the next frame,
+// and one is enough.
+constexpr std::size_t most_buffers = 2;
 // Changes kept for a buffer not drawn into for a while; beyond, it is drawn
 // whole.
 constexpr std::size_t most_pending = 64;
@@ -102,6 +102,12 @@ class WaylandOutput final : public WindowOutput {
       scaler_ = PictureScaler(picture_width, picture_height, fit_picture(width, height));
       whole = true;
     }
+    // One picture a frame of the compositor's: the changes wait, in the
+    // picture, until it has drawn the last.
+    whole_waiting_ = whole_waiting_ || whole;
+    if (window_.frame_pending()) return;
+    whole = whole_waiting_;
+    whole_waiting_ = false;
     const std::vector<PixelRect> changed = drawing.take_changed();
     for (auto& buffer : buffers_) {
       if (whole || buffer->pending.size() + changed.size() > most_pending) {
@@ -193,6 +199,7 @@ class WaylandOutput final : public WindowOutput {
   wl_shm* shm_;
   std::vector<std::unique_ptr<Buffer>> buffers_;
   const Buffer* last_ = nullptr;
+  bool whole_waiting_ = false;
   int width_ = 0;
   int height_ = 0;
   PictureScaler scaler_;

@@ -422,10 +422,14 @@ void on_frame_done(void* data, wl_callback* callback, std::uint32_t /*time*/) {
   auto* state = static_cast<WaylandWindow::State*>(data);
   wl_callback_destroy(callback);
   state->frame_callback = nullptr;
-  // Drawn again after a while unseen: the picture may have to catch up.
+  // Drawn again after a while unseen: the window is shown again.
   if (Clock::now() - state->frame_asked >= unseen_after) {
     state->push_window_event(SDL_WINDOWEVENT_EXPOSED);
   }
+  SDL_Event ready{};
+  ready.type = SDL_USEREVENT;
+  ready.user.code = WaylandWindow::frame_ready;
+  state->events.push_back(ready);
 }
 const wl_callback_listener frame_listener = {on_frame_done};
 
@@ -525,6 +529,8 @@ wl_shm* WaylandWindow::shm() const { return state_->shm; }
 int WaylandWindow::width() const { return state_->width; }
 int WaylandWindow::height() const { return state_->height; }
 bool WaylandWindow::full_screen() const { return state_->full_screen; }
+
+bool WaylandWindow::frame_pending() const { return state_->frame_callback != nullptr; }
 
 bool WaylandWindow::shown() const {
   return state_->frame_callback == nullptr || Clock::now() - state_->frame_asked < unseen_after;

@@ -31,8 +31,10 @@ class WaylandWindow {
     int min_height = 0;
   };
 
-  // What code a user event carries when the display connection broke.
+  // What code a user event carries when the display connection broke, and
+  // when the compositor has drawn the last picture and takes the next.
   static constexpr int display_lost = 1;
+  static constexpr int frame_ready = 2;
 
   // Connects to the display WAYLAND_DISPLAY names and shows the window; or
   // says in reason why it cannot, as the display's name and what it did
@@ -57,6 +59,10 @@ class WaylandWindow {
   // committed, or has not been asked to for long (a minimised or covered
   // window is not drawn, and is told so by no frame of the compositor's).
   bool shown() const;
+
+  // Whether the compositor has yet to draw the picture last committed: the
+  // next waits for it, since the compositor would not show the one between.
+  bool frame_pending() const;
 
   void set_full_screen(bool on);
   // To be called before each commit of a new picture, so that shown() can

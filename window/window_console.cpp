@@ -474,6 +474,8 @@ void WindowConsole::handle(const SDL_Event& event) {
       if (event.user.code == WaylandWindow::display_lost) {
         display_lost(std::string("the Wayland display ") + std::getenv("WAYLAND_DISPLAY"));
       }
+      // The changes held back while the compositor drew the last picture.
+      if (event.user.code == WaylandWindow::frame_ready) show_picture();
       break;
 #endif
     case SDL_KEYDOWN:
