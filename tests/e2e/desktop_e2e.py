@@ -268,11 +268,78 @@ class Compositor:
         self.xvfb.close()
 
 
-class WaylandGame(w.Game):
-    """The game as a client of the compositor, typed to through weston's
-    window on the X server."""
+class Mutter:
+    """GNOME's compositor, mutter, nested in an Xvfb of its own as a Wayland
+    compositor alone (no Xwayland), its output 1280 x 1000; a session bus of
+    its own, and settings in memory, so that nothing of the machine's is
+    read or changed."""
 
-    def __init__(self, compositor, game, env=None):
+    def __init__(self):
+        self.xvfb = w.Display("%dx%dx24" % (SCREEN_W, SCREEN_H))
+        self.mutter = None
+        try:
+            self.start()
+        except Failure:
+            self.close()
+            raise
+
+    def start(self):
+        self.runtime = tempfile.mkdtemp(prefix="vt-mutter-e2e-")
+        os.chmod(self.runtime, 0o700)
+        self.socket = "wl-mutter-%d" % os.getpid()
+        env = dict(self.xvfb.env, XDG_RUNTIME_DIR=self.runtime, HOME=self.runtime,
+                   XDG_CONFIG_HOME=os.path.join(self.runtime, "config"),
+                   GSETTINGS_BACKEND="memory", MUTTER_DEBUG_DUMMY_MODE_SPECS="1280x1000")
+        self.log = open(os.path.join(self.runtime, "mutter.log"), "w")
+        self.mutter = subprocess.Popen(
+            ["dbus-run-session", "--", "mutter", "--nested", "--wayland", "--no-x11",
+             "--wayland-display=" + self.socket], env=env, stdout=self.log,
+            stderr=subprocess.STDOUT)
+        self.window = wait_until("mutter's window on the X server", self.find_output,
+                                 3 * w.TIMEOUT)
+        wait_until("mutter's socket", lambda: os.path.exists(
+            os.path.join(self.runtime, self.socket)), 3 * w.TIMEOUT)
+        self.env = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
+        self.env.update(XDG_RUNTIME_DIR=self.runtime, WAYLAND_DISPLAY=self.socket)
+
+    def find_output(self):
+        check(self.mutter.poll() is None, "mutter ended: %s" % self.log_text())
+        tree = self.xvfb.run("xwininfo", "-root", "-tree").stdout
+        m = re.search(r'(0x[0-9a-f]+) "mutter[^"]*":.*?(\d+)x(\d+)\+(-?\d+)\+(-?\d+)', tree)
+        return m.groups() if m and "IsViewable" in self.xvfb.run(
+            "xwininfo", "-id", m.group(1)).stdout else None
+
+    def log_text(self):
+        self.log.flush()
+        with open(self.log.name) as f:
+            return f.read()[-2000:]
+
+    def run(self, *args):
+        return self.xvfb.run(*args)
+
+    def capture(self):
+        out = subprocess.run(["xwd", "-id", self.window[0], "-silent"], env=self.xvfb.env,
+                             capture_output=True, check=False)
+        check(out.returncode == 0, "xwd failed: %s" % out.stderr.decode(errors="replace"))
+        return w.Image(out.stdout)
+
+    def park_pointer(self):
+        pass
+
+    def close(self):
+        if self.mutter is not None:
+            self.mutter.terminate()
+            self.mutter.wait()
+            self.log.close()
+            shutil.rmtree(self.runtime, ignore_errors=True)
+        self.xvfb.close()
+
+
+class WaylandGame(w.Game):
+    """The game as a client of the compositor, typed to through the
+    compositor's window on the X server."""
+
+    def __init__(self, compositor, game, env=None, stderr=subprocess.PIPE):
         self.display = compositor
         self.bin_dir = tempfile.mkdtemp(prefix="vt-wayland-e2e-")
         self.marker = os.path.join(self.bin_dir, "returned")
@@ -284,7 +351,7 @@ class WaylandGame(w.Game):
         env["SDL_AUDIODRIVER"] = "dummy"
         env["XDG_STATE_HOME"] = self.bin_dir
         self.proc = subprocess.Popen([game, "--window"], env=env, stdin=subprocess.DEVNULL,
-                                     stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+                                     stdout=subprocess.DEVNULL, stderr=stderr)
         self.window = compositor.window[0]
         compositor.run("xdotool", "windowfocus", "--sync", self.window)
 
@@ -333,6 +400,77 @@ def group_wayland(compositor, game_path, shots):
         status = game.wait_exit()
         check(status == 0, "the game ended with %s" % status)
         check(os.path.exists(game.marker), "RETURN was not started")
+    finally:
+        game.close()
+
+
+# OpenGL and what it brings: Mesa's drivers and LLVM. (libgbm, a small
+# buffer allocator that Debian's SDL2 links, loads no driver until asked.)
+GL_LIBRARIES = re.compile(r"/(libEGL|libGL|libGLX|libGLESv2|libLLVM|libglapi)[^/]*$|"
+                          r"/dri/[^/]*$")
+
+
+def libraries_mapped(pid):
+    """The files of shared libraries the process has mapped."""
+    with open("/proc/%d/maps" % pid) as f:
+        return {line.split()[-1] for line in f if ".so" in line}
+
+
+def our_buffers(game):
+    """The sizes of the game's picture buffers, in the order it made them, from
+    the protocol as WAYLAND_DEBUG writes it (on stderr, then in the game's log):
+    XRGB buffers (format 1) at least 100 pixels high, which the window frame's
+    own buffers (title bar, shadow) are not."""
+    text = ""
+    for path in [game.stderr_path] + sorted(
+            os.path.join(root, name) for root, _, names in os.walk(game.bin_dir)
+            for name in names if name.endswith(".log")):
+        with open(path, errors="replace") as f:
+            text += f.read()
+    return [(int(wd), int(ht)) for wd, ht in re.findall(
+        r"create_buffer\(new id wl_buffer@\d+, \d+, (\d+), (\d+), \d+, 1\)", text)
+        if int(ht) >= 100]
+
+
+def group_mutter_minimum_size(compositor, game_path, shots):
+    """Under GNOME's mutter the window opens at 1080 x 800 with no OpenGL
+    library loaded, and dragged down to 250 x 150 it stops at its smallest,
+    534 x 400, still drawn."""
+    stderr_path = os.path.join(compositor.runtime, "game.err")
+    with open(stderr_path, "w") as err:
+        game = WaylandGame(compositor, game_path, env=dict(compositor.env,
+                                                             WAYLAND_DEBUG="client"),
+                           stderr=err)
+    game.stderr_path = stderr_path
+    try:
+        wait_until("the picture at 1080 x 800", lambda: (1080, 800) in our_buffers(game),
+                   3 * w.TIMEOUT)
+        check(game.proc.poll() is None, "the game ended")
+        gl = sorted(p for p in libraries_mapped(game.proc.pid) if GL_LIBRARIES.search(p))
+        check(not gl, "OpenGL libraries mapped: %s" % gl)
+        # Shown: the title's box and the black below it, in the output's
+        # middle, where mutter places the window.
+        game.wait_for("the attract screen shown", lambda im: im.at(SCREEN_W // 2, 650) == w.BLACK
+                      and im.at(SCREEN_W // 2, 300) != w.BLACK)
+        # Mutter resizes a window from the corner nearest the pointer when
+        # it is dragged with Super and the middle button.
+        compositor.run("xdotool", "mousemove", "--sync", "900", "700")
+        compositor.run("xdotool", "keydown", "super")
+        compositor.run("xdotool", "mousedown", "2")
+        for x, y in ((850, 650), (600, 500), (400, 300), (250, 150)):
+            compositor.run("xdotool", "mousemove", "--sync", str(x), str(y))
+            time.sleep(0.1)
+        compositor.run("xdotool", "mouseup", "2")
+        compositor.run("xdotool", "keyup", "super")
+        wait_until("the picture at 534 x 400", lambda: our_buffers(game)[-1] == (534, 400))
+        sizes = our_buffers(game)
+        print("picture buffers made: %s" % sizes)
+        check(all(wd >= 534 and ht >= 400 for wd, ht in sizes), "smaller than 534 x 400: %s" %
+              sizes)
+        image = compositor.capture()
+        if shots:
+            w.save_png(image, os.path.join(shots, "mutter_smallest.png"))
+        check(game.proc.poll() is None, "the game ended")
     finally:
         game.close()
 
@@ -706,8 +844,10 @@ WM_GROUPS = {"WmClose": group_wm_close, "WmMaximise": group_wm_maximise,
 PLAIN_GROUPS = {"Unreachable": group_unreachable, "Colors16": group_colors16,
                 "FailureBox": group_failure_box}
 WAYLAND_GROUPS = {"Wayland": group_wayland, "BothDisplays": group_both_displays}
+MUTTER_GROUPS = {"MutterMinimumSize": group_mutter_minimum_size}
 TOOLS = {"wm": ("Xvfb", "openbox", "wmctrl", "xdotool", "xwd", "xwininfo", "xprop"),
-         "wayland": ("Xvfb", "weston", "xdotool", "xwd", "xwininfo")}
+         "wayland": ("Xvfb", "weston", "xdotool", "xwd", "xwininfo"),
+         "mutter": ("Xvfb", "mutter", "dbus-run-session", "xdotool", "xwd", "xwininfo")}
 
 
 def main():
@@ -715,18 +855,20 @@ def main():
     parser.add_argument("--game", required=True)
     parser.add_argument("--shots", help="folder for PNG captures of the window")
     parser.add_argument("group", choices=sorted(list(WM_GROUPS) + list(PLAIN_GROUPS) +
-                                                list(WAYLAND_GROUPS)))
+                                                list(WAYLAND_GROUPS) + list(MUTTER_GROUPS)))
     args = parser.parse_args()
     game_path = os.path.abspath(args.game)
-    if args.group in WAYLAND_GROUPS:
-        for tool in TOOLS["wayland"]:
+    if args.group in WAYLAND_GROUPS or args.group in MUTTER_GROUPS:
+        mutter = args.group in MUTTER_GROUPS
+        for tool in TOOLS["mutter" if mutter else "wayland"]:
             if shutil.which(tool) is None:
                 print("%s is missing: skipped" % tool)
                 return 77
         compositor = None
         try:
-            compositor = Compositor()
-            WAYLAND_GROUPS[args.group](compositor, game_path, args.shots)
+            compositor = Mutter() if mutter else Compositor()
+            (MUTTER_GROUPS if mutter else WAYLAND_GROUPS)[args.group](compositor, game_path,
+                                                                      args.shots)
         except Failure as failure:
             print("FAILED: %s" % failure)
             if compositor is not None:
