@@ -170,6 +170,10 @@ bool WindowConsole::open_window(std::string& reason) {
   SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
   // A game left at its menu should not keep the display awake.
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  // What the libraries print of their own as the window opens, and from then
+  // on, is kept in the log, off the shell the window was started from: the
+  // game says in one line of its own what went wrong.
+  library_log_.start();
   if (!start_video(reason)) return false;
   if (!on_wayland()) {
     const SDL_Point size = window_size();
@@ -206,10 +210,9 @@ bool WindowConsole::open_window(std::string& reason) {
     SDL_StartTextInput();
   }
 
-  // From here on nothing of the game's own goes to stderr, and what the
-  // audio libraries print is kept in the log, off the shell the window was
-  // started from.
-  library_log_.start();
+  if (window_ != nullptr) {
+    x11_end_when_display_lost(library_log_.started() ? library_log_.user_stderr() : STDERR_FILENO);
+  }
   if (!options_.mute) speaker_.emplace();
 
   start_signal_watch();

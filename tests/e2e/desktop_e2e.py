@@ -475,6 +475,23 @@ def group_mutter_minimum_size(compositor, game_path, shots):
         game.close()
 
 
+def group_wayland_gone(compositor, game_path, shots):
+    """The compositor going away mid-game ends the game with status 1 and one
+    line of its own that says so."""
+    game = WaylandGame(compositor, game_path)
+    try:
+        game.wait_for("the attract screen", w.is_attract)
+        compositor.weston.terminate()
+        compositor.weston.wait()
+        status = game.wait_exit()
+        check(status == 1, "with the compositor gone the game ended with %s" % status)
+        err = game.proc.stderr.read().decode(errors="replace")
+        check(err.splitlines() == ["vexilar-tirven: the Wayland display %s went away; the game "
+                                   "ends" % compositor.socket], "stderr: %r" % err)
+    finally:
+        game.close()
+
+
 def group_both_displays(compositor, game_path, shots):
     """With both an X display and a Wayland one named, and no driver chosen,
     the window opens on X."""
@@ -833,6 +850,18 @@ def group_unreachable(game_path, shots):
             if len(names) == 2:
                 check(ours[0].index(names[0]) < ours[0].index(names[1]), "X is not tried first")
             print(ours[0])
+        # With no runtime folder the socket cannot be found: the line says
+        # why, and libwayland's own words are not on the terminal.
+        env = {k: v for k, v in base.items() if k != "XDG_RUNTIME_DIR"}
+        out = subprocess.run([game_path, "--window"], env=dict(env, WAYLAND_DISPLAY="wayland-1"),
+                             stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=10)
+        check(out.returncode == 1, "without XDG_RUNTIME_DIR: status %d" % out.returncode)
+        lines = [line for line in out.stderr.splitlines() if line.startswith("vexilar-tirven:")]
+        check(len(lines) == 1 and "cannot open a window" in lines[0] and
+              "XDG_RUNTIME_DIR is not set" in lines[0] and "wayland-1" in lines[0] and
+              "not set in the environment" not in out.stderr,
+              "without XDG_RUNTIME_DIR the game said %r" % out.stderr)
+        print(lines[0])
     finally:
         shutil.rmtree(runtime, ignore_errors=True)
 
@@ -843,7 +872,8 @@ WM_GROUPS = {"WmClose": group_wm_close, "WmMaximise": group_wm_maximise,
              "WmTwoWindows": group_wm_two_windows}
 PLAIN_GROUPS = {"Unreachable": group_unreachable, "Colors16": group_colors16,
                 "FailureBox": group_failure_box}
-WAYLAND_GROUPS = {"Wayland": group_wayland, "BothDisplays": group_both_displays}
+WAYLAND_GROUPS = {"Wayland": group_wayland, "BothDisplays": group_both_displays,
+                  "WaylandGone": group_wayland_gone}
 MUTTER_GROUPS = {"MutterMinimumSize": group_mutter_minimum_size}
 TOOLS = {"wm": ("Xvfb", "openbox", "wmctrl", "xdotool", "xwd", "xwininfo", "xprop"),
          "wayland": ("Xvfb", "weston", "xdotool", "xwd", "xwininfo"),
