@@ -72,6 +72,7 @@ struct WaylandWindow::State {
   int floating_height = 0;
   bool configured = false;
   bool full_screen = false;
+  bool was_floating = true;
   bool lost = false;
   std::string decor_error;
   Clock::time_point frame_asked;
@@ -143,11 +144,15 @@ struct WaylandWindow::State {
                   LIBDECOR_WINDOW_STATE_TILED_TOP | LIBDECOR_WINDOW_STATE_TILED_BOTTOM)) == 0;
     int w = 0;
     int h = 0;
+    // Back from full screen or maximised, the window takes the size it
+    // floated at before: the size libdecor gives then counts the title bar
+    // in, and the window would grow by it each time.
     if (!libdecor_configuration_get_content_size(configuration, frame, &w, &h) || w <= 0 ||
-        h <= 0) {
+        h <= 0 || (floating && !was_floating)) {
       w = floating_width;
       h = floating_height;
     }
+    was_floating = floating;
     if (floating) {
       w = std::max(w, options.min_width);
       h = std::max(h, options.min_height);

@@ -416,17 +416,24 @@ def libraries_mapped(pid):
         return {line.split()[-1] for line in f if ".so" in line}
 
 
-def our_buffers(game):
-    """The sizes of the game's picture buffers, in the order it made them, from
-    the protocol as WAYLAND_DEBUG writes it (on stderr, then in the game's log):
-    XRGB buffers (format 1) at least 100 pixels high, which the window frame's
-    own buffers (title bar, shadow) are not."""
+def protocol_text(game):
+    """What WAYLAND_DEBUG wrote of the game's protocol: on stderr, then in
+    the game's log."""
     text = ""
     for path in [game.stderr_path] + sorted(
             os.path.join(root, name) for root, _, names in os.walk(game.bin_dir)
             for name in names if name.endswith(".log")):
         with open(path, errors="replace") as f:
             text += f.read()
+    return text
+
+
+def our_buffers(game):
+    """The sizes of the game's picture buffers, in the order it made them, from
+    the protocol as WAYLAND_DEBUG writes it (on stderr, then in the game's log):
+    XRGB buffers (format 1) at least 100 pixels high, which the window frame's
+    own buffers (title bar, shadow) are not."""
+    text = protocol_text(game)
     return [(int(wd), int(ht)) for wd, ht in re.findall(
         r"create_buffer\(new id wl_buffer@\d+, \d+, (\d+), (\d+), \d+, 1\)", text)
         if int(ht) >= 100]
@@ -488,6 +495,42 @@ def group_wayland_gone(compositor, game_path, shots):
         err = game.proc.stderr.read().decode(errors="replace")
         check(err.splitlines() == ["vexilar-tirven: the Wayland display %s went away; the game "
                                    "ends" % compositor.socket], "stderr: %r" % err)
+    finally:
+        game.close()
+
+
+def group_mutter_keys(compositor, game_path, shots):
+    """Under mutter F11 makes the window full screen and back, Alt+Enter as
+    well, and the compositor's close (Alt+F4) ends the game at once with
+    status 0 and no hand-over."""
+    stderr_path = os.path.join(compositor.runtime, "game.err")
+    with open(stderr_path, "w") as err:
+        game = WaylandGame(compositor, game_path, env=dict(compositor.env,
+                                                             WAYLAND_DEBUG="client"),
+                           stderr=err)
+    game.stderr_path = stderr_path
+    output = (int(compositor.window[1]), int(compositor.window[2]))
+    try:
+        wait_until("the picture at 1080 x 800", lambda: (1080, 800) in our_buffers(game),
+                   3 * w.TIMEOUT)
+        # A key typed before the window has the keyboard goes elsewhere.
+        wait_until("the keyboard's focus", lambda: re.search(r"wl_keyboard@\d+\.enter\(",
+                                                             protocol_text(game)))
+        for keys in ("F11", "alt+Return"):
+            made = len(our_buffers(game))
+            game.key(keys)
+            wait_until("full screen by %s" % keys, lambda: our_buffers(game)[made:] and
+                       our_buffers(game)[-1] == output)
+            made = len(our_buffers(game))
+            game.key(keys)
+            wait_until("the window again after %s" % keys, lambda: our_buffers(game)[made:] and
+                       our_buffers(game)[-1] == (1080, 800))
+        start = time.time()
+        game.key("alt+F4")
+        status = game.wait_exit()
+        check(status == 0, "closed by the compositor, the game ended with %s" % status)
+        check(time.time() - start < 1.5, "the close took %.2f s" % (time.time() - start))
+        check(not os.path.exists(game.marker), "RETURN was started")
     finally:
         game.close()
 
@@ -874,7 +917,7 @@ PLAIN_GROUPS = {"Unreachable": group_unreachable, "Colors16": group_colors16,
                 "FailureBox": group_failure_box}
 WAYLAND_GROUPS = {"Wayland": group_wayland, "BothDisplays": group_both_displays,
                   "WaylandGone": group_wayland_gone}
-MUTTER_GROUPS = {"MutterMinimumSize": group_mutter_minimum_size}
+MUTTER_GROUPS = {"MutterMinimumSize": group_mutter_minimum_size, "MutterKeys": group_mutter_keys}
 TOOLS = {"wm": ("Xvfb", "openbox", "wmctrl", "xdotool", "xwd", "xwininfo", "xprop"),
          "wayland": ("Xvfb", "weston", "xdotool", "xwd", "xwininfo"),
          "mutter": ("Xvfb", "mutter", "dbus-run-session", "xdotool", "xwd", "xwininfo")}
