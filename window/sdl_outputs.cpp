@@ -68,8 +68,8 @@ class FramebufferOutput final : public WindowOutput {
     // are then undefined, and everything is scaled afresh.
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
     if (surface == nullptr) return;
-    const bool fresh = whole || surface != surface_ || surface->w != width_ ||
-                       surface->h != height_;
+    const bool fresh =
+        whole || surface != surface_ || surface->w != width_ || surface->h != height_;
     if (fresh) {
       surface_ = surface;
       width_ = surface->w;

@@ -35,8 +35,8 @@ struct Buffer {
   std::size_t bytes = 0;
   int width = 0;
   int height = 0;
-  bool busy = false;  // the compositor holds it
-  bool whole = true;  // it lacks everything
+  bool busy = false;               // the compositor holds it
+  bool whole = true;               // it lacks everything
   std::vector<PixelRect> pending;  // else these rectangles of the picture
 
   Buffer() = default;
@@ -182,8 +182,8 @@ class WaylandOutput final : public WindowOutput {
     const auto draw = [&](const PixelRect& cells) {
       const PixelRect area = scaler_.covered(cells);
       if (area.width <= 0 || area.height <= 0) return;
-      scaler_.draw(picture, cells,
-                   buffer.pixels + std::ptrdiff_t{area.y} * buffer.width + area.x, buffer.width);
+      scaler_.draw(picture, cells, buffer.pixels + std::ptrdiff_t{area.y} * buffer.width + area.x,
+                   buffer.width);
     };
     if (buffer.whole) {
       std::fill(buffer.pixels, buffer.pixels + buffer.bytes / 4, 0xFF000000U);

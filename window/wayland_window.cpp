@@ -180,9 +180,9 @@ struct WaylandWindow::State {
     void* text = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
     close(fd);
     if (text == MAP_FAILED) return;
-    xkb_keymap* fresh =
-        xkb_keymap_new_from_buffer(xkb, static_cast<const char*>(text), strnlen(static_cast<const char*>(text), size),
-                                   XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS);
+    xkb_keymap* fresh = xkb_keymap_new_from_buffer(
+        xkb, static_cast<const char*>(text), strnlen(static_cast<const char*>(text), size),
+        XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS);
     munmap(text, size);
     if (fresh == nullptr) return;
     if (keys != nullptr) xkb_state_unref(keys);
@@ -324,8 +324,8 @@ struct WaylandWindow::State {
       connection_lost();
       return false;
     }
-    pollfd fds[3] = {{wl_display_get_fd(display), POLLIN, 0}, {wake_fd, POLLIN, 0},
-                     {extra_fd, POLLIN, 0}};
+    pollfd fds[3] = {
+        {wl_display_get_fd(display), POLLIN, 0}, {wake_fd, POLLIN, 0}, {extra_fd, POLLIN, 0}};
     const nfds_t count = extra_fd >= 0 ? 3 : 2;
     int ready = poll(fds, count, until_repeat(milliseconds));
     if (ready < 0) ready = 0;
@@ -369,8 +369,8 @@ void on_leave(void* data, wl_keyboard* /*keyboard*/, std::uint32_t /*serial*/,
   state->left_alt = false;
   state->right_alt = false;
 }
-void on_key(void* data, wl_keyboard* /*keyboard*/, std::uint32_t /*serial*/,
-            std::uint32_t /*time*/, std::uint32_t key, std::uint32_t pressed) {
+void on_key(void* data, wl_keyboard* /*keyboard*/, std::uint32_t /*serial*/, std::uint32_t /*time*/,
+            std::uint32_t key, std::uint32_t pressed) {
   static_cast<WaylandWindow::State*>(data)->key(key, pressed);
 }
 void on_modifiers(void* data, wl_keyboard* /*keyboard*/, std::uint32_t /*serial*/,
@@ -381,8 +381,7 @@ void on_modifiers(void* data, wl_keyboard* /*keyboard*/, std::uint32_t /*serial*
     xkb_state_update_mask(state->keys, depressed, latched, locked, 0, 0, group);
   }
 }
-void on_repeat_info(void* data, wl_keyboard* /*keyboard*/, std::int32_t rate,
-                    std::int32_t delay) {
+void on_repeat_info(void* data, wl_keyboard* /*keyboard*/, std::int32_t rate, std::int32_t delay) {
   auto* state = static_cast<WaylandWindow::State*>(data);
   state->repeat_rate = std::max(0, rate);
   state->repeat_delay_ms = std::max(0, delay);
