@@ -140,6 +140,9 @@ straight into a buffer in shared memory, one picture a compositor frame
 buffer is made only where the compositor still holds the first when the
 next picture is due. What Wayland costs beyond X is mostly libraries: those
 of libdecor's cairo plugin (cairo, pango, glib and theirs) and xkbcommon.
+Through SDL's Wayland driver the same game peaked at 82 MB (5.1 x X's), 45 MB
+of it Mesa's and LLVM's libraries, with three buffers and a framebuffer of
+its own beside them.
 """
 
 

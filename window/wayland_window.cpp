@@ -444,15 +444,13 @@ WaylandWindow::WaylandWindow() : state_(std::make_unique<State>()) {}
 WaylandWindow::~WaylandWindow() = default;
 
 std::unique_ptr<WaylandWindow> WaylandWindow::open(const Options& options, std::string& reason) {
-  const std::string name = environment("WAYLAND_DISPLAY");
+  const std::string name = display_name();
   // A display named by a path needs no runtime folder; one named by a
   // socket's name is looked for in it.
-  if (name.empty() || name[0] != '/') {
-    if (environment("XDG_RUNTIME_DIR").empty()) {
-      reason = (name.empty() ? std::string("wayland-0") : name) +
-               ", which cannot be found: XDG_RUNTIME_DIR is not set (a desktop session sets it)";
-      return nullptr;
-    }
+  if (name[0] != '/' && environment("XDG_RUNTIME_DIR").empty()) {
+    reason =
+        name + ", which cannot be found: XDG_RUNTIME_DIR is not set (a desktop session sets it)";
+    return nullptr;
   }
   std::unique_ptr<WaylandWindow> window(new WaylandWindow);
   State& s = *window->state_;
@@ -525,6 +523,12 @@ std::unique_ptr<WaylandWindow> WaylandWindow::open(const Options& options, std::
     return nullptr;
   }
   return window;
+}
+
+std::string WaylandWindow::display_name() {
+  const std::string name = environment("WAYLAND_DISPLAY");
+  // libwayland's own default.
+  return name.empty() ? "wayland-0" : name;
 }
 
 wl_display* WaylandWindow::display() const { return state_->display; }

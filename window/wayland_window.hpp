@@ -44,6 +44,9 @@ class WaylandWindow {
   // terminal.
   static std::unique_ptr<WaylandWindow> open(const Options& options, std::string& reason);
   ~WaylandWindow();
+  // The display the window opens on: WAYLAND_DISPLAY, else libwayland's
+  // default.
+  static std::string display_name();
   WaylandWindow(const WaylandWindow&) = delete;
   WaylandWindow& operator=(const WaylandWindow&) = delete;
 

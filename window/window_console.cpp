@@ -475,7 +475,7 @@ void WindowConsole::handle(const SDL_Event& event) {
 #ifdef VT_HAVE_WAYLAND_WINDOW
     case SDL_USEREVENT:
       if (event.user.code == WaylandWindow::display_lost) {
-        display_lost(std::string("the Wayland display ") + std::getenv("WAYLAND_DISPLAY"));
+        display_lost("the Wayland display " + WaylandWindow::display_name());
       }
       // The changes held back while the compositor drew the last picture.
       if (event.user.code == WaylandWindow::frame_ready) show_picture();
