@@ -199,7 +199,7 @@ class Compositor:
 
     def __init__(self):
         self.xvfb = w.Display("%dx%dx24" % (SCREEN_W, SCREEN_H))
-        self.weston = None
+        self.process = None
         try:
             self.start()
         except Failure:
@@ -212,7 +212,7 @@ class Compositor:
         self.socket = "wl-win-%d" % os.getpid()
         env = dict(self.xvfb.env, XDG_RUNTIME_DIR=self.runtime)
         self.log = open(os.path.join(self.runtime, "weston.log"), "w")
-        self.weston = subprocess.Popen(
+        self.process = subprocess.Popen(
             ["weston", "--backend=x11-backend.so", "--shell=kiosk-shell.so",
              "--socket=" + self.socket, "--width=1080", "--height=800", "--idle-time=0"],
             env=env, stdout=self.log, stderr=subprocess.STDOUT)
@@ -235,7 +235,7 @@ class Compositor:
             self.xvfb.run("xdotool", "mousemove", "--sync", str(px), str(py))
 
     def find_output(self):
-        check(self.weston.poll() is None, "weston ended: %s" % self.log_text())
+        check(self.process.poll() is None, "weston ended: %s" % self.log_text())
         tree = self.xvfb.run("xwininfo", "-root", "-tree").stdout
         m = re.search(r'(0x[0-9a-f]+) "Weston Compositor[^"]*":.*?(\d+)x(\d+)\+(-?\d+)\+(-?\d+)',
                       tree)
@@ -260,28 +260,19 @@ class Compositor:
         return Crop(w.Image(out.stdout), x, y, int(self.window[1]), int(self.window[2]))
 
     def close(self):
-        if self.weston is not None:
-            self.weston.terminate()
-            self.weston.wait()
+        if self.process is not None:
+            self.process.terminate()
+            self.process.wait()
             self.log.close()
             shutil.rmtree(self.runtime, ignore_errors=True)
         self.xvfb.close()
 
 
-class Mutter:
+class Mutter(Compositor):
     """GNOME's compositor, mutter, nested in an Xvfb of its own as a Wayland
-    compositor alone (no Xwayland), its output 1280 x 1000; a session bus of
-    its own, and settings in memory, so that nothing of the machine's is
-    read or changed."""
-
-    def __init__(self):
-        self.xvfb = w.Display("%dx%dx24" % (SCREEN_W, SCREEN_H))
-        self.mutter = None
-        try:
-            self.start()
-        except Failure:
-            self.close()
-            raise
+    compositor alone (no Xwayland), its output 1280 x 1000, placing the
+    game's window as it places any; a session bus of its own, and settings in
+    memory, so that nothing of the machine's is read or changed."""
 
     def start(self):
         self.runtime = tempfile.mkdtemp(prefix="vt-mutter-e2e-")
@@ -291,7 +282,7 @@ class Mutter:
                    XDG_CONFIG_HOME=os.path.join(self.runtime, "config"),
                    GSETTINGS_BACKEND="memory", MUTTER_DEBUG_DUMMY_MODE_SPECS="1280x1000")
         self.log = open(os.path.join(self.runtime, "mutter.log"), "w")
-        self.mutter = subprocess.Popen(
+        self.process = subprocess.Popen(
             ["dbus-run-session", "--", "mutter", "--nested", "--wayland", "--no-x11",
              "--wayland-display=" + self.socket], env=env, stdout=self.log,
             stderr=subprocess.STDOUT)
@@ -303,21 +294,14 @@ class Mutter:
         self.env.update(XDG_RUNTIME_DIR=self.runtime, WAYLAND_DISPLAY=self.socket)
 
     def find_output(self):
-        check(self.mutter.poll() is None, "mutter ended: %s" % self.log_text())
+        check(self.process.poll() is None, "mutter ended: %s" % self.log_text())
         tree = self.xvfb.run("xwininfo", "-root", "-tree").stdout
         m = re.search(r'(0x[0-9a-f]+) "mutter[^"]*":.*?(\d+)x(\d+)\+(-?\d+)\+(-?\d+)', tree)
         return m.groups() if m and "IsViewable" in self.xvfb.run(
             "xwininfo", "-id", m.group(1)).stdout else None
 
-    def log_text(self):
-        self.log.flush()
-        with open(self.log.name) as f:
-            return f.read()[-2000:]
-
-    def run(self, *args):
-        return self.xvfb.run(*args)
-
     def capture(self):
+        """The whole output, the game's window wherever mutter put it."""
         out = subprocess.run(["xwd", "-id", self.window[0], "-silent"], env=self.xvfb.env,
                              capture_output=True, check=False)
         check(out.returncode == 0, "xwd failed: %s" % out.stderr.decode(errors="replace"))
@@ -325,14 +309,6 @@ class Mutter:
 
     def park_pointer(self):
         pass
-
-    def close(self):
-        if self.mutter is not None:
-            self.mutter.terminate()
-            self.mutter.wait()
-            self.log.close()
-            shutil.rmtree(self.runtime, ignore_errors=True)
-        self.xvfb.close()
 
 
 class WaylandGame(w.Game):
@@ -439,16 +415,22 @@ def our_buffers(game):
         if int(ht) >= 100]
 
 
-def group_mutter_minimum_size(compositor, game_path, shots):
-    """Under GNOME's mutter the window opens at 1080 x 800 with no OpenGL
-    library loaded, and dragged down to 250 x 150 it stops at its smallest,
-    534 x 400, still drawn."""
+def traced_game(compositor, game_path):
+    """The game on the compositor with its Wayland protocol written out."""
     stderr_path = os.path.join(compositor.runtime, "game.err")
     with open(stderr_path, "w") as err:
         game = WaylandGame(compositor, game_path, env=dict(compositor.env,
                                                              WAYLAND_DEBUG="client"),
                            stderr=err)
     game.stderr_path = stderr_path
+    return game
+
+
+def group_mutter_minimum_size(compositor, game_path, shots):
+    """Under GNOME's mutter the window opens at 1080 x 800 with no OpenGL
+    library loaded, and dragged down to 250 x 150 it stops at its smallest,
+    534 x 400, still drawn."""
+    game = traced_game(compositor, game_path)
     try:
         wait_until("the picture at 1080 x 800", lambda: (1080, 800) in our_buffers(game),
                    3 * w.TIMEOUT)
@@ -488,8 +470,8 @@ def group_wayland_gone(compositor, game_path, shots):
     game = WaylandGame(compositor, game_path)
     try:
         game.wait_for("the attract screen", w.is_attract)
-        compositor.weston.terminate()
-        compositor.weston.wait()
+        compositor.process.terminate()
+        compositor.process.wait()
         status = game.wait_exit()
         check(status == 1, "with the compositor gone the game ended with %s" % status)
         err = game.proc.stderr.read().decode(errors="replace")
@@ -503,12 +485,7 @@ def group_mutter_keys(compositor, game_path, shots):
     """Under mutter F11 makes the window full screen and back, Alt+Enter as
     well, and the compositor's close (Alt+F4) ends the game at once with
     status 0 and no hand-over."""
-    stderr_path = os.path.join(compositor.runtime, "game.err")
-    with open(stderr_path, "w") as err:
-        game = WaylandGame(compositor, game_path, env=dict(compositor.env,
-                                                             WAYLAND_DEBUG="client"),
-                           stderr=err)
-    game.stderr_path = stderr_path
+    game = traced_game(compositor, game_path)
     output = (int(compositor.window[1]), int(compositor.window[2]))
     try:
         wait_until("the picture at 1080 x 800", lambda: (1080, 800) in our_buffers(game),
