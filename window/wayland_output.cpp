@@ -127,6 +127,11 @@ class WaylandOutput final : public WindowOutput {
 
     wl_surface* surface = window_.surface();
     window_.before_commit();
+    // Named with the first buffer drawn at it, whose size it divides.
+    if (window_.scale() != scale_) {
+      scale_ = window_.scale();
+      wl_surface_set_buffer_scale(surface, scale_);
+    }
     wl_surface_attach(surface, buffer->buffer, 0, 0);
     // The compositor redraws only what it is told changed.
     const bool by_buffer = wl_proxy_get_version(reinterpret_cast<wl_proxy*>(surface)) >= 4;
@@ -200,6 +205,7 @@ class WaylandOutput final : public WindowOutput {
   std::vector<std::unique_ptr<Buffer>> buffers_;
   const Buffer* last_ = nullptr;
   bool whole_waiting_ = false;
+  int scale_ = 1;
   int width_ = 0;
   int height_ = 0;
   PictureScaler scaler_;

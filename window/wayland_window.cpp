@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <vector>
 
 #include "window/wayland_keys.hpp"
 
@@ -94,6 +95,32 @@ struct WaylandWindow::State {
 
   std::deque<SDL_Event> events;
 
+  // The displays (outputs) and their scales; the window is drawn at the
+  // largest scale of those it is on, so that each texel keeps its own
+  // pixels on a high-density screen.
+  struct Output {
+    wl_output* output = nullptr;
+    int scale = 1;
+  };
+  std::vector<Output> outputs;
+  std::vector<wl_output*> entered;
+  int scale = 1;
+
+  // The scale the window should be drawn at now; a change is a new size.
+  void rescale() {
+    int wanted = 1;
+    for (const Output& o : outputs) {
+      if (std::find(entered.begin(), entered.end(), o.output) != entered.end()) {
+        wanted = std::max(wanted, o.scale);
+      }
+    }
+    if (wanted == scale) return;
+    // The output names the scale with the first buffer drawn at it.
+    scale = wanted;
+    push_window_event(SDL_WINDOWEVENT_SIZE_CHANGED);
+    push_window_event(SDL_WINDOWEVENT_EXPOSED);
+  }
+
   ~State() {
     if (compose != nullptr) xkb_compose_state_unref(compose);
     if (compose_table != nullptr) xkb_compose_table_unref(compose_table);
@@ -106,6 +133,7 @@ struct WaylandWindow::State {
     if (keyboard != nullptr) wl_keyboard_destroy(keyboard);
     if (seat != nullptr) wl_seat_destroy(seat);
     if (surface != nullptr) wl_surface_destroy(surface);
+    for (const Output& o : outputs) wl_output_destroy(o.output);
     if (compositor != nullptr) wl_compositor_destroy(compositor);
     if (shm != nullptr) wl_shm_destroy(shm);
     if (registry != nullptr) wl_registry_destroy(registry);
@@ -405,6 +433,25 @@ void on_seat_capabilities(void* data, wl_seat* seat, std::uint32_t capabilities)
 void on_seat_name(void* /*data*/, wl_seat* /*seat*/, const char* /*name*/) {}
 const wl_seat_listener seat_listener = {on_seat_capabilities, on_seat_name};
 
+void on_output_geometry(void* /*data*/, wl_output* /*output*/, std::int32_t /*x*/,
+                        std::int32_t /*y*/, std::int32_t /*width_mm*/, std::int32_t /*height_mm*/,
+                        std::int32_t /*subpixel*/, const char* /*make*/, const char* /*model*/,
+                        std::int32_t /*transform*/) {}
+void on_output_mode(void* /*data*/, wl_output* /*output*/, std::uint32_t /*flags*/,
+                    std::int32_t /*width*/, std::int32_t /*height*/, std::int32_t /*refresh*/) {}
+void on_output_done(void* data, wl_output* /*output*/) {
+  static_cast<WaylandWindow::State*>(data)->rescale();
+}
+void on_output_scale(void* data, wl_output* output, std::int32_t factor) {
+  auto* state = static_cast<WaylandWindow::State*>(data);
+  for (auto& o : state->outputs) {
+    if (o.output == output) o.scale = std::max(1, factor);
+  }
+}
+void on_output_name(void* /*data*/, wl_output* /*output*/, const char* /*name*/) {}
+const wl_output_listener output_listener = {on_output_geometry, on_output_mode, on_output_done,
+                                            on_output_scale,    on_output_name, on_output_name};
+
 void on_global(void* data, wl_registry* registry, std::uint32_t name, const char* interface,
                std::uint32_t version) {
   auto* state = static_cast<WaylandWindow::State*>(data);
@@ -412,6 +459,12 @@ void on_global(void* data, wl_registry* registry, std::uint32_t name, const char
     // Version 4 names damage in the buffer's own pixels.
     state->compositor = static_cast<wl_compositor*>(
         wl_registry_bind(registry, name, &wl_compositor_interface, std::min(version, 4U)));
+  } else if (std::strcmp(interface, wl_output_interface.name) == 0 && version >= 2) {
+    // Version 2 tells the output's scale.
+    auto* output =
+        static_cast<wl_output*>(wl_registry_bind(registry, name, &wl_output_interface, 2));
+    state->outputs.push_back({output, 1});
+    wl_output_add_listener(output, &output_listener, state);
   } else if (std::strcmp(interface, wl_shm_interface.name) == 0 && state->shm == nullptr) {
     state->shm = static_cast<wl_shm*>(wl_registry_bind(registry, name, &wl_shm_interface, 1));
   } else if (std::strcmp(interface, wl_seat_interface.name) == 0 && state->seat == nullptr) {
@@ -436,6 +489,18 @@ void on_frame_done(void* data, wl_callback* callback, std::uint32_t /*time*/) {
   state->events.push_back(ready);
 }
 const wl_callback_listener frame_listener = {on_frame_done};
+
+void on_surface_enter(void* data, wl_surface* /*surface*/, wl_output* output) {
+  auto* state = static_cast<WaylandWindow::State*>(data);
+  state->entered.push_back(output);
+  state->rescale();
+}
+void on_surface_leave(void* data, wl_surface* /*surface*/, wl_output* output) {
+  auto* state = static_cast<WaylandWindow::State*>(data);
+  std::erase(state->entered, output);
+  state->rescale();
+}
+const wl_surface_listener surface_listener = {on_surface_enter, on_surface_leave};
 
 }  // namespace
 
@@ -481,6 +546,7 @@ std::unique_ptr<WaylandWindow> WaylandWindow::open(const Options& options, std::
   wl_display_roundtrip(s.display);
 
   s.surface = wl_compositor_create_surface(s.compositor);
+  wl_surface_add_listener(s.surface, &surface_listener, &s);
   // A compositor libdecor cannot work with sends no configure: the wait
   // for it below says so.
   s.decor_listener.error = [](libdecor* /*context*/, libdecor_error /*error*/,
@@ -534,8 +600,9 @@ std::string WaylandWindow::display_name() {
 wl_display* WaylandWindow::display() const { return state_->display; }
 wl_surface* WaylandWindow::surface() const { return state_->surface; }
 wl_shm* WaylandWindow::shm() const { return state_->shm; }
-int WaylandWindow::width() const { return state_->width; }
-int WaylandWindow::height() const { return state_->height; }
+int WaylandWindow::width() const { return state_->width * state_->scale; }
+int WaylandWindow::height() const { return state_->height * state_->scale; }
+int WaylandWindow::scale() const { return state_->scale; }
 bool WaylandWindow::full_screen() const { return state_->full_screen; }
 
 bool WaylandWindow::frame_pending() const { return state_->frame_callback != nullptr; }

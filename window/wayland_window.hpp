@@ -54,9 +54,12 @@ class WaylandWindow {
   wl_surface* surface() const;
   // The compositor's shared memory for pixels; nullptr where it offers none.
   wl_shm* shm() const;
-  // The window's size in pixels, as the compositor last configured it.
+  // The window's size in pixels: as the compositor last configured it, times
+  // the scale of the screen it is on.
   int width() const;
   int height() const;
+  // Pixels a unit of the compositor's sizes: the screen's scale.
+  int scale() const;
   bool full_screen() const;
   // Whether the compositor shows the window: it has drawn what was last
   // committed, or has not been asked to for long (a minimised or covered

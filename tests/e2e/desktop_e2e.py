@@ -481,6 +481,23 @@ def group_wayland_gone(compositor, game_path, shots):
         game.close()
 
 
+def type_received(game, keys, code):
+    """Types keys until the game has the press of the key numbered code (the
+    kernel's number): the nested mutter on a busy machine may drop a key
+    typed as the window gains the keyboard."""
+    pattern = r"wl_keyboard@\d+\.key\(\d+, \d+, %d, 1\)" % code
+    for _ in range(3):
+        before = len(re.findall(pattern, protocol_text(game)))
+        game.key(keys)
+        try:
+            wait_until("the game to get %s" % keys, lambda: len(re.findall(
+                pattern, protocol_text(game))) > before, 2.0)
+            return
+        except Failure:
+            continue
+    raise Failure("the game never got %s" % keys)
+
+
 def group_mutter_keys(compositor, game_path, shots):
     """Under mutter F11 makes the window full screen and back, Alt+Enter as
     well, and the compositor's close (Alt+F4) ends the game at once with
@@ -493,15 +510,12 @@ def group_mutter_keys(compositor, game_path, shots):
         # A key typed before the window has the keyboard goes elsewhere.
         wait_until("the keyboard's focus", lambda: re.search(r"wl_keyboard@\d+\.enter\(",
                                                              protocol_text(game)))
-        for keys in ("F11", "alt+Return"):
-            made = len(our_buffers(game))
-            game.key(keys)
-            wait_until("full screen by %s" % keys, lambda: our_buffers(game)[made:] and
-                       our_buffers(game)[-1] == output)
-            made = len(our_buffers(game))
-            game.key(keys)
-            wait_until("the window again after %s" % keys, lambda: our_buffers(game)[made:] and
-                       our_buffers(game)[-1] == (1080, 800))
+        for keys, code in (("F11", 87), ("alt+Return", 28)):
+            for wanted in (output, (1080, 800)):
+                made = len(our_buffers(game))
+                type_received(game, keys, code)
+                wait_until("%dx%d after %s" % (wanted + (keys,)), lambda: our_buffers(game)[made:]
+                           and our_buffers(game)[-1] == wanted)
         start = time.time()
         game.key("alt+F4")
         status = game.wait_exit()
