@@ -38,8 +38,9 @@ endif()
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "")
 if(VT_WITH_WINDOW)
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-pc")
-  # Under Wayland the window draws its own title bar and close button, and
-  # SDL needs libdecor's plugin for them; without it the window has none.
+  # Under Wayland the window draws its own title bar and close button where
+  # the compositor leaves them to it (GNOME), through libdecor's plugin;
+  # without it the window has none.
   set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libdecor-0-plugin-1-cairo")
 endif()
 if(VT_DPKG_SHLIBDEPS)
@@ -51,6 +52,10 @@ else()
   endif()
   if(VT_WITH_WINDOW)
     string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", libfreetype6, libfontconfig1")
+    get_target_property(vt_window_definitions window INTERFACE_COMPILE_DEFINITIONS)
+    if("VT_HAVE_WAYLAND_WINDOW" IN_LIST vt_window_definitions)
+      string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", libwayland-client0, libdecor-0-0, libxkbcommon0")
+    endif()
   endif()
 endif()
 

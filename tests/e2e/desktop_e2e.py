@@ -268,6 +268,9 @@ class Compositor:
         self.xvfb.close()
 
 
+MUTTER_OUTPUT = (1280, 1000)
+
+
 class Mutter(Compositor):
     """GNOME's compositor, mutter, nested in an Xvfb of its own as a Wayland
     compositor alone (no Xwayland), its output 1280 x 1000, placing the
@@ -280,7 +283,8 @@ class Mutter(Compositor):
         self.socket = "wl-mutter-%d" % os.getpid()
         env = dict(self.xvfb.env, XDG_RUNTIME_DIR=self.runtime, HOME=self.runtime,
                    XDG_CONFIG_HOME=os.path.join(self.runtime, "config"),
-                   GSETTINGS_BACKEND="memory", MUTTER_DEBUG_DUMMY_MODE_SPECS="1280x1000")
+                   GSETTINGS_BACKEND="memory",
+                   MUTTER_DEBUG_DUMMY_MODE_SPECS="%dx%d" % MUTTER_OUTPUT)
         self.log = open(os.path.join(self.runtime, "mutter.log"), "w")
         self.process = subprocess.Popen(
             ["dbus-run-session", "--", "mutter", "--nested", "--wayland", "--no-x11",
@@ -297,8 +301,9 @@ class Mutter(Compositor):
         check(self.process.poll() is None, "mutter ended: %s" % self.log_text())
         tree = self.xvfb.run("xwininfo", "-root", "-tree").stdout
         m = re.search(r'(0x[0-9a-f]+) "mutter[^"]*":.*?(\d+)x(\d+)\+(-?\d+)\+(-?\d+)', tree)
-        return m.groups() if m and "IsViewable" in self.xvfb.run(
-            "xwininfo", "-id", m.group(1)).stdout else None
+        # Mapped first at 640 x 480, then at the output's size.
+        return m.groups() if m and (int(m.group(2)), int(m.group(3))) == MUTTER_OUTPUT and \
+            "IsViewable" in self.xvfb.run("xwininfo", "-id", m.group(1)).stdout else None
 
     def capture(self):
         """The whole output, the game's window wherever mutter put it."""
@@ -500,10 +505,10 @@ def type_received(game, keys, code):
 
 def group_mutter_keys(compositor, game_path, shots):
     """Under mutter F11 makes the window full screen and back, Alt+Enter as
-    well, and the compositor's close (Alt+F4) ends the game at once with
-    status 0 and no hand-over."""
+    well, F11 held switches once, and the compositor's close (Alt+F4) ends
+    the game at once with status 0 and no hand-over."""
     game = traced_game(compositor, game_path)
-    output = (int(compositor.window[1]), int(compositor.window[2]))
+    output = MUTTER_OUTPUT
     try:
         wait_until("the picture at 1080 x 800", lambda: (1080, 800) in our_buffers(game),
                    3 * w.TIMEOUT)
@@ -516,6 +521,15 @@ def group_mutter_keys(compositor, game_path, shots):
                 type_received(game, keys, code)
                 wait_until("%dx%d after %s" % (wanted + (keys,)), lambda: our_buffers(game)[made:]
                            and our_buffers(game)[-1] == wanted)
+        # F11 held, as long as the keyboard repeats it many times over (the
+        # game repeats a held key itself on Wayland), switches once.
+        made = len(our_buffers(game))
+        compositor.run("xdotool", "keydown", "F11")
+        time.sleep(1.5)
+        compositor.run("xdotool", "keyup", "F11")
+        wait_until("full screen by F11 held", lambda: our_buffers(game)[made:])
+        time.sleep(0.5)  # a second switch, if the repeats made one, would come by now
+        check(our_buffers(game)[made:] == [output], "F11 held made %s" % our_buffers(game)[made:])
         start = time.time()
         game.key("alt+F4")
         status = game.wait_exit()
