@@ -228,10 +228,10 @@ void WindowConsole::set_for_sdl(const std::string& name, const std::string& valu
 }
 
 bool WindowConsole::start_video(std::string& reason) {
-  // Where the window is drawn through OpenGL (Wayland) and the processor
-  // rasterises it (Mesa's llvmpipe), it does so in the calling thread: a
-  // pool of a rasteriser thread a core would only wake to copy one texture.
-  // Mesa reads this once, as the display's driver loads.
+  // Where the window is drawn through SDL's renderer on OpenGL and the
+  // processor rasterises it (Mesa's llvmpipe), it does so in the calling
+  // thread: a pool of a rasteriser thread a core would only wake to copy one
+  // texture. Mesa reads this once, as the display's driver loads.
   set_for_sdl("LP_NUM_THREADS", "0");
   // On X, a TrueColor visual: the one SDL would take first on a 16-bit
   // server is DirectColor, and its colour map bends the palette.

@@ -32,7 +32,8 @@ class WindowOutput;
 // no display can show the box.
 void show_failure_box(const std::string& message);
 
-// The Console in a window, through SDL2's video: the 40 x 25 screen as the
+// The Console in a window, through SDL2's video on X and a window of its
+// own on Wayland: the 40 x 25 screen as the
 // PC's 360 x 400 picture, shown at 4:3 with every pixel sharp and black bars
 // around it. Only the cells that changed are scaled and sent to the window,
 // and nothing while the program waits with the screen unchanged; a
@@ -60,10 +61,10 @@ class WindowConsole final : public ConsoleCore {
   // Loads the font and opens the window on the display; false (with
   // reason) when either cannot be done.
   bool open_window(std::string& reason);
-  // Starts SDL's video on a display that shows the window: the driver the
-  // player named in SDL_VIDEODRIVER, else X where DISPLAY is set, then
-  // Wayland; false (with reason: what was tried and why it failed) when
-  // there is none.
+  // Opens the display that shows the window: the driver the player named in
+  // SDL_VIDEODRIVER, else X where DISPLAY is set, then Wayland (a window of
+  // the game's own there, SDL's video elsewhere); false (with reason: what
+  // was tried and why it failed) when there is none.
   bool start_video(std::string& reason);
   // Sets an environment variable that SDL or a library under it reads as
   // the video starts, where the player has not set it, to be unset once it
