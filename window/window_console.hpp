@@ -33,11 +33,11 @@ class WindowOutput;
 void show_failure_box(const std::string& message);
 
 // The Console in a window, through SDL2's video on X and a window of its
-// own on Wayland: the 40 x 25 screen as the
-// PC's 360 x 400 picture, shown at 4:3 with every pixel sharp and black bars
-// around it. Only the cells that changed are scaled and sent to the window,
-// and nothing while the program waits with the screen unchanged; a
-// minimised window is not drawn at all. F11 and Alt+Enter toggle full screen.
+// own on Wayland: the 40 x 25 screen as the PC's 360 x 400 picture, shown at
+// 4:3 with every pixel sharp and black bars around it. Only the cells that
+// changed are scaled and sent to the window, and nothing while the program
+// waits with the screen unchanged; a minimised window is not drawn where the
+// display says so. F11 and Alt+Enter toggle full screen.
 //
 // The window's close button ends the game at once with status 0; Ctrl-C,
 // SIGTERM, SIGHUP and SIGQUIT end it with status 128 + the signal.
