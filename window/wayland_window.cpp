@@ -19,6 +19,7 @@
 #include <deque>
 #include <vector>
 
+#include "console/message_text.hpp"
 #include "window/wayland_keys.hpp"
 
 namespace {
@@ -509,10 +510,12 @@ WaylandWindow::WaylandWindow() : state_(std::make_unique<State>()) {}
 WaylandWindow::~WaylandWindow() = default;
 
 std::unique_ptr<WaylandWindow> WaylandWindow::open(const Options& options, std::string& reason) {
-  const std::string name = display_name();
+  const std::string raw_name = display_name();
+  // As the player's messages show what came from the environment.
+  const std::string name = message_text(raw_name);
   // A display named by a path needs no runtime folder; one named by a
   // socket's name is looked for in it.
-  if (name[0] != '/' && environment("XDG_RUNTIME_DIR").empty()) {
+  if (raw_name[0] != '/' && environment("XDG_RUNTIME_DIR").empty()) {
     reason =
         name + ", which cannot be found: XDG_RUNTIME_DIR is not set (a desktop session sets it)";
     return nullptr;

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "console/message_text.hpp"
 #include "console/program_name.hpp"
 #include "console/stop_signals.hpp"
 #include "window/window_icon.hpp"
@@ -27,6 +28,10 @@ class WaylandWindow {};
 namespace {
 
 using namespace std::chrono_literals;
+
+// What a library says in a message is cut here: longer than an outside
+// value, since it is a sentence.
+constexpr std::size_t library_text_most = 200;
 
 // The window's size where the display has room for it: 3 x 2 pixels a
 // texel, every pixel exact, 1.25 % wider than 4:3. On a smaller display it
@@ -91,10 +96,17 @@ void set_icon(SDL_Window* window) {
   SDL_FreeSurface(surface);
 }
 
-// What SDL said went wrong, or what the caller knows when it said nothing.
+// What SDL said went wrong, or what the caller knows when it said nothing;
+// escaped as outside text, since SDL may repeat what the environment said.
 std::string sdl_reason(const char* otherwise) {
   const char* error = SDL_GetError();
-  return error != nullptr && *error != '\0' ? error : otherwise;
+  return error != nullptr && *error != '\0' ? message_text(error, library_text_most) : otherwise;
+}
+
+// An environment variable's value as a message shows it.
+std::string shown_value(const char* name) {
+  const char* value = std::getenv(name);
+  return message_text(value != nullptr ? value : "");
 }
 
 // Whether the player named the video driver in SDL_VIDEODRIVER (one name,
@@ -129,11 +141,6 @@ int milliseconds_between(std::chrono::steady_clock::time_point from,
 
 }  // namespace
 
-void show_failure_box(const std::string& message) {
-  if (isatty(STDERR_FILENO) != 0) return;
-  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "VEXILAR TIRVEN", message.c_str(), nullptr);
-}
-
 std::unique_ptr<WindowConsole> WindowConsole::open(WindowOptions options, std::string& reason) {
   std::unique_ptr<WindowConsole> con(new WindowConsole(std::move(options)));
   if (!con->open_window(reason)) return nullptr;
@@ -153,7 +160,8 @@ bool WindowConsole::open_window(std::string& reason) {
   std::optional<GlyphFont> font =
       load_glyph_font(find_glyph_font_file(), cell_width, cell_height, error);
   if (!font) {
-    reason = "cannot load the PC text font (package fonts-pc): " + error;
+    reason = "cannot load the PC text font (package fonts-pc): " +
+             message_text(error, library_text_most);
     return false;
   }
   drawing_.emplace(std::move(*font));
@@ -245,14 +253,13 @@ bool WindowConsole::start_video(std::string& reason) {
     if (first_driver_named() == "wayland" && wayland_built()) {
       std::string why;
       if (open_wayland(why)) return true;
-      reason = "cannot open a window with SDL_VIDEODRIVER=" +
-               std::string(std::getenv("SDL_VIDEODRIVER")) + ": the Wayland display " + why;
+      reason = "cannot open a window with SDL_VIDEODRIVER=" + shown_value("SDL_VIDEODRIVER") +
+               ": the Wayland display " + why;
       return false;
     }
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-      reason = "cannot open a window with SDL_VIDEODRIVER=" +
-               std::string(std::getenv("SDL_VIDEODRIVER")) + ": " +
-               sdl_reason("no such video driver works here");
+      reason = "cannot open a window with SDL_VIDEODRIVER=" + shown_value("SDL_VIDEODRIVER") +
+               ": " + sdl_reason("no such video driver works here");
       return false;
     }
   } else {
@@ -283,7 +290,7 @@ bool WindowConsole::start_video(std::string& reason) {
         started = true;
         break;
       }
-      tried += std::string(display.kind) + " " + std::getenv(display.variable) +
+      tried += std::string(display.kind) + " " + shown_value(display.variable) +
                ", which does not answer (" + sdl_reason("no reason given") + ")";
     }
     if (!started) {
@@ -475,7 +482,7 @@ void WindowConsole::handle(const SDL_Event& event) {
 #ifdef VT_HAVE_WAYLAND_WINDOW
     case SDL_USEREVENT:
       if (event.user.code == WaylandWindow::display_lost) {
-        display_lost("the Wayland display " + WaylandWindow::display_name());
+        display_lost("the Wayland display " + message_text(WaylandWindow::display_name()));
       }
       // The changes held back while the compositor drew the last picture.
       if (event.user.code == WaylandWindow::frame_ready) show_picture();

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "console/message_text.hpp"
 #include "console/program_name.hpp"
 
 namespace {
@@ -26,8 +27,8 @@ int lost_display_fd = -1;
 // Says that the X display went away, and ends the game: Xlib cannot go on
 // with a broken connection.
 int display_went_away(Display* display) {
-  const std::string line = std::string(program_name) + ": the X display " + DisplayString(display) +
-                           " went away; the game ends\n";
+  const std::string line = std::string(program_name) + ": the X display " +
+                           message_text(DisplayString(display)) + " went away; the game ends\n";
   if (write(lost_display_fd, line.data(), line.size()) < 0) {
     // Nowhere left to say it.
   }
