@@ -52,12 +52,11 @@ constexpr auto longest_wait = std::chrono::milliseconds(longest_wait_ms);
 // Written into the signal pipe to end its watcher.
 constexpr char stop_watch_byte = 'q';
 
-// The window's title, and the name desktops match it to its entry and icon by.
+// The window's title, and on Wayland the name the compositor matches it to
+// its desktop entry and icon by: the application ID.
 constexpr const char* window_title = "VEXILAR TIRVEN";
-#ifdef VT_APP_ID
+#ifdef VT_HAVE_WAYLAND_WINDOW
 constexpr const char* app_id = VT_APP_ID;
-#else
-constexpr const char* app_id = "vexilar-tirven";
 #endif
 
 // Whether the environment variable name is set to something.
