@@ -1,5 +1,7 @@
 #pragma once
 
+#include "console/module_loader.hpp"
+
 // The audio device behind a Speaker, as the speaker module gives it: the
 // module holds the audio library, so that a game that never sounds maps
 // none of it. Its one entry makes a device (which starts opening at once);
@@ -23,3 +25,5 @@ class SpeakerDevice {
 constexpr const char* speaker_module_file = "vexilar-tirven-speaker.so";
 constexpr const char* speaker_module_entry = "vexilar_tirven_speaker_1";
 using MakeSpeakerDevice = SpeakerDevice*(double close_after_idle);
+// The size and hash of the speaker module this program was built with.
+ModulePrint speaker_module_print();

@@ -1,4 +1,4 @@
-// The Speaker both consoles use: the SDL device comes from the speaker
+// The Speaker both consoles use: the ALSA device comes from the speaker
 // module, loaded when the speaker is made.
 #include <cstdlib>
 #include <string>
@@ -23,10 +23,11 @@ bool speaker_can_sound() {
 
 Speaker::Speaker(double close_after_idle) {
 #ifdef VT_SPEAKER_MODULE
-  void* entry =
-      load_module_entry(module_places(), speaker_module_file, speaker_module_entry, trouble_);
+  void* entry = load_module_entry(module_places(), speaker_module_file, speaker_module_entry,
+                                  speaker_module_print(), trouble_);
   if (entry == nullptr) return;
   device_.reset(reinterpret_cast<MakeSpeakerDevice*>(entry)(close_after_idle));
+  if (!device_) trouble_ = "the speaker cannot start: there is no memory for it";
 #else
   // Built without an audio library: every sound falls back to the terminal
   // bell or to silence.
