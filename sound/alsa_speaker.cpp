@@ -4,6 +4,7 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -35,9 +36,12 @@ constexpr double gap_seconds = 0.02;
 // How long start-up waits for the device, and a sound for it to open again.
 constexpr auto startup_wait = std::chrono::milliseconds(10);
 constexpr auto reopen_wait = std::chrono::milliseconds(200);
-// A device still busy with the sounds this long after they should have
-// been heard has stopped taking sound.
+// A device that takes no block of sound for this long has stopped taking
+// sound (a healthy one takes one every 10 ms).
 constexpr auto stuck_after = std::chrono::milliseconds(500);
+// Sound is written a block at a time, so that a device that stops taking
+// it is seen.
+constexpr snd_pcm_uframes_t write_block = 480;
 
 Clock::duration seconds(double s) {
   return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(s));
@@ -100,16 +104,20 @@ snd_pcm_t* open_device(unsigned& got_rate) {
   return pcm;
 }
 
-// Writes the samples whole, getting over an underrun; false when the device fails.
-bool write_all(snd_pcm_t* pcm, const std::vector<std::int16_t>& samples) {
+// Writes the samples whole, getting over an underrun, and marks the time
+// in moved after every block the device takes; false when the device fails.
+bool write_all(snd_pcm_t* pcm, const std::vector<std::int16_t>& samples,
+               std::atomic<Clock::rep>& moved) {
   std::size_t done = 0;
   while (done < samples.size()) {
-    snd_pcm_sframes_t n = snd_pcm_writei(pcm, samples.data() + done, samples.size() - done);
+    const auto count = std::min<std::size_t>(samples.size() - done, write_block);
+    snd_pcm_sframes_t n = snd_pcm_writei(pcm, samples.data() + done, count);
     if (n < 0) {
       if (snd_pcm_recover(pcm, static_cast<int>(n), 1) < 0) return false;
       continue;
     }
     done += static_cast<std::size_t>(n);
+    moved = Clock::now().time_since_epoch().count();
   }
   return true;
 }
@@ -135,16 +143,18 @@ struct Speaker::Device {
   bool quit = false;
   // The sounds waiting to be written, each with its gap after it.
   std::vector<std::int16_t> pending;
-  // The thread is writing or playing out, without the lock, what should
-  // have been heard by due.
+  // The thread is writing or playing out sound, without the lock, and when
+  // the device last took some (read without the lock too).
   bool writing = false;
-  Clock::time_point due{};
+  std::atomic<Clock::rep> moved{0};
   Clock::duration close_after{};
   Clock::time_point last_sound{};
   std::thread worker;
 
   bool ready() const { return pcm != nullptr || failed; }
-  bool stuck(Clock::time_point now) const { return writing && now > due + stuck_after; }
+  bool stuck(Clock::time_point now) const {
+    return writing && now - Clock::time_point(Clock::duration(moved.load())) > stuck_after;
+  }
 
   void work() {
     std::unique_lock<std::mutex> hold(lock);
@@ -168,7 +178,7 @@ struct Speaker::Device {
         writing = true;
         snd_pcm_t* device = pcm;
         hold.unlock();
-        bool ok = write_all(device, samples);
+        bool ok = write_all(device, samples, moved);
         hold.lock();
         // The next sound follows straight on; the last one is played out.
         if (ok && pending.empty()) {
@@ -216,7 +226,7 @@ struct Speaker::Device {
     const auto gap = static_cast<std::size_t>(std::lround(gap_seconds * rate));
     pending.insert(pending.end(), samples.begin(), samples.end());
     pending.insert(pending.end(), gap, 0);
-    due = std::max(due, Clock::now()) + seconds(duration + gap_seconds);
+    if (!writing) moved = Clock::now().time_since_epoch().count();
     writing = true;
     changed.notify_all();
     changed.wait_until(hold, until, [this] { return failed; });
@@ -260,8 +270,9 @@ Speaker::~Speaker() {
   {
     std::unique_lock<std::mutex> hold(d.lock);
     // The last sound plays out first, unless the device has stopped taking it.
-    d.changed.wait_until(hold, std::max(d.due, Clock::now()) + stuck_after,
-                         [&d] { return !d.writing && !d.opening; });
+    while (d.writing && !d.stuck(Clock::now())) {
+      d.changed.wait_for(hold, std::chrono::milliseconds(20));
+    }
     d.quit = true;
     busy = d.writing || d.opening;
   }
