@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cmath>
 #include <condition_variable>
 #include <csignal>
 #include <cstddef>
@@ -223,7 +222,7 @@ struct Speaker::Device {
     }
     if (failed || stuck(Clock::now())) return false;
     std::vector<std::int16_t> samples = square_wave(hz, duration, static_cast<int>(rate));
-    const auto gap = static_cast<std::size_t>(std::lround(gap_seconds * rate));
+    const auto gap = static_cast<std::size_t>(gap_seconds * rate + 0.5);
     pending.insert(pending.end(), samples.begin(), samples.end());
     pending.insert(pending.end(), gap, 0);
     if (!writing) moved = Clock::now().time_since_epoch().count();
