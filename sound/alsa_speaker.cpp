@@ -2,48 +2,59 @@
 
 #include <alsa/asoundlib.h>
 #include <pthread.h>
+#include <time.h>
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <mutex>
-#include <system_error>
-#include <thread>
-#include <vector>
+#include <new>
 
 #include "console/stop_signals.hpp"
-#include "sound/speaker.hpp"
+#include "sound/square_wave.hpp"
 
 namespace alsa_audio {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+// Times are nanoseconds of the monotonic clock.
+using Nanoseconds = std::int64_t;
+constexpr Nanoseconds per_second = 1'000'000'000;
+constexpr Nanoseconds per_millisecond = 1'000'000;
 
 constexpr unsigned wanted_rate = 48000;
 // The device's buffer and the blocks it takes sound in: a sound starts
 // within a block (about 10 ms) of being written.
 constexpr unsigned buffer_microseconds = 50000;
 constexpr unsigned period_microseconds = 10000;
+// Sound is written a block at a time, so that a device that stops taking
+// it is seen.
+constexpr std::size_t write_block = 480;
 // Silence written after every sound, so that two beeps in a row are two.
 constexpr double gap_seconds = 0.02;
 // How long start-up waits for the device, and a sound for it to open again.
-constexpr auto startup_wait = std::chrono::milliseconds(10);
-constexpr auto reopen_wait = std::chrono::milliseconds(200);
+constexpr Nanoseconds startup_wait = 10 * per_millisecond;
+constexpr Nanoseconds reopen_wait = 200 * per_millisecond;
 // A device that takes no block of sound for this long has stopped taking
 // sound (a healthy one takes one every 10 ms).
-constexpr auto stuck_after = std::chrono::milliseconds(500);
-// Sound is written a block at a time, so that a device that stops taking
-// it is seen.
-constexpr snd_pcm_uframes_t write_block = 480;
+constexpr Nanoseconds stuck_after = 500 * per_millisecond;
+// Sounds waiting for the device at most; more fall back.
+constexpr int most_waiting = 8;
 
-Clock::duration seconds(double s) {
-  return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(s));
+Nanoseconds now() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<Nanoseconds>(t.tv_sec) * per_second + t.tv_nsec;
+}
+
+Nanoseconds nanoseconds(double seconds) {
+  return static_cast<Nanoseconds>(seconds * static_cast<double>(per_second));
+}
+
+timespec as_timespec(Nanoseconds t) {
+  return {static_cast<time_t>(t / per_second), static_cast<long>(t % per_second)};
 }
 
 // Over SSH the speaker would sound on the other machine, not the player's.
@@ -103,26 +114,13 @@ snd_pcm_t* open_device(unsigned& got_rate) {
   return pcm;
 }
 
-// Writes the samples whole, getting over an underrun, and marks the time
-// in moved after every block the device takes; false when the device fails.
-bool write_all(snd_pcm_t* pcm, const std::vector<std::int16_t>& samples,
-               std::atomic<Clock::rep>& moved) {
-  std::size_t done = 0;
-  while (done < samples.size()) {
-    const auto count = std::min<std::size_t>(samples.size() - done, write_block);
-    snd_pcm_sframes_t n = snd_pcm_writei(pcm, samples.data() + done, count);
-    if (n < 0) {
-      if (snd_pcm_recover(pcm, static_cast<int>(n), 1) < 0) return false;
-      continue;
-    }
-    done += static_cast<std::size_t>(n);
-    moved = Clock::now().time_since_epoch().count();
-  }
-  return true;
-}
-
 // Plays out what was written and makes the device ready for the next sound.
 bool play_out(snd_pcm_t* pcm) { return snd_pcm_drain(pcm) >= 0 && snd_pcm_prepare(pcm) >= 0; }
+
+struct Sound {
+  double hz = 0;
+  double seconds = 0;
+};
 
 }  // namespace
 
@@ -132,114 +130,180 @@ bool play_out(snd_pcm_t* pcm) { return snd_pcm_drain(pcm) >= 0 && snd_pcm_prepar
 // while the game is silent would keep it from others, so the thread lets it
 // go after close_after without a sound. The state is guarded by lock.
 struct Speaker::Device {
-  std::mutex lock;
-  std::condition_variable changed;
-  bool want_open = false;     // a sound waits for the device
-  bool opening = false;       // the thread is opening it, without the lock
-  snd_pcm_t* pcm = nullptr;   // nullptr while closed
+  pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
+  pthread_cond_t changed{};  // on the monotonic clock
+  bool want_open = false;    // a sound waits for the device
+  bool opening = false;      // the thread is opening it, without the lock
+  snd_pcm_t* pcm = nullptr;  // nullptr while closed
   unsigned rate = 0;
   bool failed = false;
   bool quit = false;
-  // The sounds waiting to be written, each with its gap after it.
-  std::vector<std::int16_t> pending;
+  // The speaker is gone and left the device to the thread, which frees it.
+  bool abandoned = false;
+  // The sounds waiting to be written, in the order played.
+  Sound waiting[most_waiting];
+  int first_waiting = 0;
+  int count_waiting = 0;
   // The thread is writing or playing out sound, without the lock, and when
   // the device last took some (read without the lock too).
   bool writing = false;
-  std::atomic<Clock::rep> moved{0};
-  Clock::duration close_after{};
-  Clock::time_point last_sound{};
-  std::thread worker;
+  std::atomic<Nanoseconds> moved{0};
+  Nanoseconds close_after = 0;
+  Nanoseconds last_sound = 0;
+  pthread_t worker{};
 
   bool ready() const { return pcm != nullptr || failed; }
-  bool stuck(Clock::time_point now) const {
-    return writing && now - Clock::time_point(Clock::duration(moved.load())) > stuck_after;
+  bool stuck(Nanoseconds at) const { return writing && at - moved.load() > stuck_after; }
+
+  // Waits for a change until the time given; false once it has passed.
+  bool wait_until(Nanoseconds until) {
+    const timespec at = as_timespec(until);
+    return pthread_cond_timedwait(&changed, &lock, &at) == 0;
+  }
+  void notify() { pthread_cond_broadcast(&changed); }
+
+  // Writes one sound and the gap after it a block at a time, marking when
+  // the device took each; false when the device fails.
+  bool write_sound(snd_pcm_t* device, const Sound& sound, unsigned sound_rate) {
+    const auto rate_now = static_cast<int>(sound_rate);
+    const std::size_t length = square_wave_length(sound.seconds, rate_now) +
+                               static_cast<std::size_t>(gap_seconds * sound_rate + 0.5);
+    std::int16_t block[write_block];
+    for (std::size_t done = 0; done < length;) {
+      const std::size_t count = std::min(length - done, write_block);
+      square_wave_part(sound.hz, sound.seconds, rate_now, done, block, count);
+      std::size_t written = 0;
+      while (written < count) {
+        const snd_pcm_sframes_t n = snd_pcm_writei(device, block + written, count - written);
+        if (n < 0) {
+          if (snd_pcm_recover(device, static_cast<int>(n), 1) < 0) return false;
+          continue;
+        }
+        written += static_cast<std::size_t>(n);
+        moved = now();
+      }
+      done += count;
+    }
+    return true;
   }
 
   void work() {
-    std::unique_lock<std::mutex> hold(lock);
+    pthread_mutex_lock(&lock);
     while (!quit) {
       if (want_open) {
         want_open = false;
         opening = true;
-        hold.unlock();
+        pthread_mutex_unlock(&lock);
         unsigned got_rate = 0;
         snd_pcm_t* opened = open_device(got_rate);
-        hold.lock();
+        pthread_mutex_lock(&lock);
         opening = false;
         pcm = opened;
         rate = got_rate;
         failed = opened == nullptr;
-        last_sound = Clock::now();
-        changed.notify_all();
-      } else if (pcm != nullptr && !failed && !pending.empty()) {
-        std::vector<std::int16_t> samples;
-        samples.swap(pending);
+        last_sound = now();
+        notify();
+      } else if (pcm != nullptr && !failed && count_waiting > 0) {
+        const Sound sound = waiting[first_waiting];
+        first_waiting = (first_waiting + 1) % most_waiting;
+        --count_waiting;
         writing = true;
         snd_pcm_t* device = pcm;
-        hold.unlock();
-        bool ok = write_all(device, samples, moved);
-        hold.lock();
+        const unsigned device_rate = rate;
+        pthread_mutex_unlock(&lock);
+        bool ok = write_sound(device, sound, device_rate);
+        pthread_mutex_lock(&lock);
         // The next sound follows straight on; the last one is played out.
-        if (ok && pending.empty()) {
-          hold.unlock();
+        if (ok && count_waiting == 0) {
+          pthread_mutex_unlock(&lock);
           ok = play_out(device);
-          hold.lock();
+          pthread_mutex_lock(&lock);
         }
-        writing = !pending.empty() && ok;
+        writing = count_waiting > 0 && ok;
         if (!ok) failed = true;
-        last_sound = Clock::now();
-        changed.notify_all();
-      } else if (pcm != nullptr && (failed || Clock::now() >= last_sound + close_after)) {
+        last_sound = now();
+        notify();
+      } else if (pcm != nullptr && (failed || now() >= last_sound + close_after)) {
         snd_pcm_t* closing = pcm;
         pcm = nullptr;
-        hold.unlock();
+        pthread_mutex_unlock(&lock);
         snd_pcm_close(closing);
-        hold.lock();
-        changed.notify_all();
+        pthread_mutex_lock(&lock);
+        notify();
       } else if (pcm != nullptr) {
-        changed.wait_until(hold, last_sound + close_after);
+        wait_until(last_sound + close_after);
       } else {
-        changed.wait(hold);
+        pthread_cond_wait(&changed, &lock);
       }
     }
     if (pcm != nullptr) snd_pcm_close(pcm);
     pcm = nullptr;
+    const bool free_device = abandoned;
+    pthread_mutex_unlock(&lock);
+    if (free_device) destroy(this);
   }
 
-  // Hands the sound and a gap after it to the thread and waits until its
-  // time is up by the clock, counted from the call: a device that had to
-  // open first plays it whole a little later, but the game goes on at the
-  // PC's pace. False if the device failed or is not taking sound.
-  bool play(double hz, double duration, std::unique_lock<std::mutex>& hold) {
-    const auto start = Clock::now();
-    const auto until = start + seconds(duration);
+  // Hands the sound to the thread and waits until its time is up by the
+  // clock, counted from the call: a device that had to open first plays it
+  // whole a little later, but the game goes on at the PC's pace. False if
+  // the device failed or is not taking sound.
+  bool play(double hz, double duration) {
+    const Nanoseconds until = now() + nanoseconds(duration);
     if (pcm == nullptr && !failed) {
       if (!opening) want_open = true;
-      changed.notify_all();
-      changed.wait_for(hold, reopen_wait, [this] { return ready(); });
+      notify();
+      const Nanoseconds give_up = now() + reopen_wait;
+      while (!ready() && now() < give_up) wait_until(give_up);
       // Not ready in time: this sound falls back, a later one will find it.
       if (pcm == nullptr) return false;
     }
-    if (failed || stuck(Clock::now())) return false;
-    std::vector<std::int16_t> samples = square_wave(hz, duration, static_cast<int>(rate));
-    const auto gap = static_cast<std::size_t>(gap_seconds * rate + 0.5);
-    pending.insert(pending.end(), samples.begin(), samples.end());
-    pending.insert(pending.end(), gap, 0);
-    if (!writing) moved = Clock::now().time_since_epoch().count();
+    if (failed || stuck(now()) || count_waiting == most_waiting) return false;
+    waiting[(first_waiting + count_waiting) % most_waiting] = {hz, duration};
+    ++count_waiting;
+    if (!writing) moved = now();
     writing = true;
-    changed.notify_all();
-    changed.wait_until(hold, until, [this] { return failed; });
-    last_sound = Clock::now();
+    notify();
+    while (!failed && now() < until) wait_until(until);
+    last_sound = now();
     return !failed;
+  }
+
+  // A device in memory of its own, or nullptr when there is none: the
+  // module does without the C++ run-time library's allocation.
+  static Device* make() {
+    void* memory = std::malloc(sizeof(Device));
+    if (memory == nullptr) return nullptr;
+    auto* device = new (memory) Device;
+    pthread_condattr_t monotonic{};
+    pthread_condattr_init(&monotonic);
+    pthread_condattr_setclock(&monotonic, CLOCK_MONOTONIC);
+    pthread_cond_init(&device->changed, &monotonic);
+    pthread_condattr_destroy(&monotonic);
+    return device;
+  }
+  static void destroy(Device* device) {
+    pthread_cond_destroy(&device->changed);
+    pthread_mutex_destroy(&device->lock);
+    device->~Device();
+    std::free(device);
   }
 };
 
+namespace {
+
+extern "C" void* run_speaker_thread(void* device) {
+  static_cast<Speaker::Device*>(device)->work();
+  return nullptr;
+}
+
+}  // namespace
+
 Speaker::Speaker(double close_after_idle) {
   if (sound_belongs_elsewhere()) return;
-  auto device = std::make_shared<Device>();
-  Device& d = *device;
-  d.close_after = seconds(close_after_idle);
-  d.want_open = true;
+  Device* d = Device::make();
+  if (d == nullptr) return;
+  d->close_after = nanoseconds(close_after_idle);
+  d->want_open = true;
   // The thread takes no signal a player sends: Ctrl-C and a resize must
   // wake the game's own wait, not land here. A crash is still reported
   // where it happens.
@@ -248,65 +312,72 @@ Speaker::Speaker(double close_after_idle) {
   sigfillset(&quiet);
   for (const int crash : crash_signals) sigdelset(&quiet, crash);
   pthread_sigmask(SIG_SETMASK, &quiet, &before);
-  try {
-    d.worker = std::thread([keep = device] { keep->work(); });
-  } catch (const std::system_error&) {
+  const int started = pthread_create(&d->worker, nullptr, run_speaker_thread, d);
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  if (started != 0) {
     // No thread can be made (no memory, or the player's process limit):
     // the game plays on without the speaker.
-    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    Device::destroy(d);
     return;
   }
-  pthread_sigmask(SIG_SETMASK, &before, nullptr);
-  device_ = std::move(device);
-  std::unique_lock<std::mutex> hold(d.lock);
-  d.changed.wait_for(hold, startup_wait, [&d] { return d.ready(); });
+  device_ = d;
+  pthread_mutex_lock(&d->lock);
+  const Nanoseconds give_up = now() + startup_wait;
+  while (!d->ready() && now() < give_up) d->wait_until(give_up);
+  pthread_mutex_unlock(&d->lock);
 }
 
 Speaker::~Speaker() {
-  if (!device_) return;
+  if (device_ == nullptr) return;
   Device& d = *device_;
-  bool busy = false;
-  {
-    std::unique_lock<std::mutex> hold(d.lock);
-    // The last sound plays out first, unless the device has stopped taking it.
-    while (d.writing && !d.stuck(Clock::now())) {
-      d.changed.wait_for(hold, std::chrono::milliseconds(20));
-    }
-    d.quit = true;
-    busy = d.writing || d.opening;
-  }
-  d.changed.notify_all();
+  pthread_mutex_lock(&d.lock);
+  // The last sound plays out first, unless the device has stopped taking it.
+  while (d.writing && !d.stuck(now())) d.wait_until(now() + 20 * per_millisecond);
+  d.quit = true;
   // A device still opening or stuck in a write is left to the thread; the
   // program does not wait for it.
+  const bool busy = d.writing || d.opening;
+  d.abandoned = busy;
+  d.notify();
+  pthread_mutex_unlock(&d.lock);
   if (busy) {
-    d.worker.detach();
+    pthread_detach(d.worker);
   } else {
-    d.worker.join();
+    pthread_join(d.worker, nullptr);
+    Device::destroy(&d);
   }
 }
 
 bool Speaker::available() const {
-  if (!device_) return false;
-  std::lock_guard<std::mutex> hold(device_->lock);
-  return !device_->failed;
+  if (device_ == nullptr) return false;
+  pthread_mutex_lock(&device_->lock);
+  const bool is = !device_->failed;
+  pthread_mutex_unlock(&device_->lock);
+  return is;
 }
 
 int Speaker::sample_rate() const {
-  if (!device_) return 0;
-  std::lock_guard<std::mutex> hold(device_->lock);
-  return device_->failed ? 0 : static_cast<int>(device_->rate);
+  if (device_ == nullptr) return 0;
+  pthread_mutex_lock(&device_->lock);
+  const int rate = device_->failed ? 0 : static_cast<int>(device_->rate);
+  pthread_mutex_unlock(&device_->lock);
+  return rate;
 }
 
 bool Speaker::device_open() const {
-  if (!device_) return false;
-  std::lock_guard<std::mutex> hold(device_->lock);
-  return device_->pcm != nullptr;
+  if (device_ == nullptr) return false;
+  pthread_mutex_lock(&device_->lock);
+  const bool open = device_->pcm != nullptr;
+  pthread_mutex_unlock(&device_->lock);
+  return open;
 }
 
 bool Speaker::play(double hz, double duration) {
-  if (!device_) return false;
-  std::unique_lock<std::mutex> hold(device_->lock);
-  return device_->play(hz, duration, hold);
+  if (device_ == nullptr) return false;
+  pthread_mutex_lock(&device_->lock);
+  const bool played = device_->play(hz, duration);
+  pthread_mutex_unlock(&device_->lock);
+  return played;
 }
 
 }  // namespace alsa_audio

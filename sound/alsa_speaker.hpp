@@ -1,7 +1,5 @@
 #pragma once
 
-#include <memory>
-
 #include "sound/speaker_device.hpp"
 
 namespace alsa_audio {
@@ -9,9 +7,12 @@ namespace alsa_audio {
 // The speaker on ALSA's default device, built into the speaker module: a
 // thread of its own opens the device, writes the sounds to it and lets it
 // go while the game is silent, taking it again for the next sound (see
-// Speaker).
+// Speaker). The module uses no C++ run-time library at all (no exceptions,
+// no allocation but its own), so that a game that sounds maps only ALSA's
+// library and the C library's threads.
 class Speaker final : public SpeakerDevice {
  public:
+  // A speaker whose thread could not be started has no device.
   explicit Speaker(double close_after_idle);
   ~Speaker() override;
 
@@ -20,11 +21,12 @@ class Speaker final : public SpeakerDevice {
   int sample_rate() const override;
   bool device_open() const override;
 
- private:
   struct Device;
-  // Shared with the thread that drives the device, which may outlive the
-  // speaker while a device takes its time to open or stops taking sound.
-  std::shared_ptr<Device> device_;
+
+ private:
+  // Left to the thread when the speaker goes while a device is still
+  // opening or has stopped taking sound; the thread then frees it.
+  Device* device_ = nullptr;
 };
 
 }  // namespace alsa_audio

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "sound/square_wave.hpp"
+
 class SpeakerDevice;
 
 // The PC speaker: square waves. When an audio device opens, tones play
@@ -21,11 +23,6 @@ constexpr double beep_seconds = 0.25;
 // A square wave of hz hertz lasting seconds at sample_rate samples a second,
 // with a short fade at each end so that a click is not a pop.
 std::vector<std::int16_t> square_wave(double hz, double seconds, int sample_rate);
-
-// The peak of a square wave: a quarter of full scale, a modest speaker.
-constexpr std::int16_t square_wave_level = 8192;
-// Each end of a sound fades over this long so that it starts and stops cleanly.
-constexpr double square_wave_fade_seconds = 0.003;
 
 // Whether a speaker can sound here at all: the game was built with an audio
 // library, and this is no session on another machine (over SSH the sound
