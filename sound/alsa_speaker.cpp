@@ -244,11 +244,11 @@ struct Speaker::Device {
   }
 
   // Hands the sound to the thread and waits until its time is up by the
-  // clock, counted from the call: a device that had to open first plays it
-  // whole a little later, but the game goes on at the PC's pace. False if
-  // the device failed or is not taking sound.
-  bool play(double hz, double duration) {
-    const Nanoseconds until = now() + nanoseconds(duration);
+  // clock, counted from when it was due (late before the call): a device
+  // that had to open first plays it whole a little later, but the game goes
+  // on at the PC's pace. False if the device failed or is not taking sound.
+  bool play(double hz, double duration, double late) {
+    const Nanoseconds until = now() + nanoseconds(duration - late);
     if (pcm == nullptr && !failed) {
       if (!opening) want_open = true;
       notify();
@@ -372,10 +372,10 @@ bool Speaker::device_open() const {
   return open;
 }
 
-bool Speaker::play(double hz, double duration) {
+bool Speaker::play(double hz, double duration, double late) {
   if (device_ == nullptr) return false;
   pthread_mutex_lock(&device_->lock);
-  const bool played = device_->play(hz, duration);
+  const bool played = device_->play(hz, duration, late);
   pthread_mutex_unlock(&device_->lock);
   return played;
 }

@@ -17,7 +17,7 @@ class Speaker final : public SpeakerDevice {
   ~Speaker() override;
 
   bool available() const override;
-  bool play(double hz, double seconds) override;
+  bool play(double hz, double seconds, double late) override;
   int sample_rate() const override;
   bool device_open() const override;
 

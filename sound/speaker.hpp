@@ -1,7 +1,9 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,9 +47,11 @@ class Speaker {
 
   bool available() const;
   // Plays hz hertz for seconds and returns when that time is up by the
-  // clock, whatever the device buffers; the device plays it out whole. False,
-  // without playing, when there is no device or it failed (at once), or when
-  // it is still opening after a fifth of a second.
+  // clock, whatever the device buffers; the device plays it out whole. The
+  // first sound's time counts from when the speaker was made for it, so
+  // that loading the module and opening the device do not lengthen it.
+  // False, without playing, when there is no device or it failed (at once),
+  // or when it is still opening after a fifth of a second.
   bool play(double hz, double seconds);
   // Samples a second of the device (mono, 16 bits) when last opened; 0 without one.
   int sample_rate() const;
@@ -60,5 +64,7 @@ class Speaker {
  private:
   // Null without a module, or when it could not be loaded.
   std::unique_ptr<SpeakerDevice> device_;
+  // When the speaker was made, until its first sound.
+  std::optional<std::chrono::steady_clock::time_point> made_;
   std::string trouble_;
 };

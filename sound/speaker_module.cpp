@@ -51,7 +51,7 @@ void operator delete(void* memory, std::size_t /*size*/) noexcept { std::free(me
 // Called only through a broken object, as the C++ run-time library would.
 extern "C" void __cxa_pure_virtual() { std::abort(); }  // NOLINT(bugprone-reserved-identifier)
 
-extern "C" __attribute__((visibility("default"))) SpeakerDevice* vexilar_tirven_speaker_1(
+extern "C" __attribute__((visibility("default"))) SpeakerDevice* vexilar_tirven_speaker_2(
     double close_after_idle) noexcept {
   dl_iterate_phdr(map_pages_as_used, nullptr);
   void* memory = std::malloc(sizeof(alsa_audio::Speaker));

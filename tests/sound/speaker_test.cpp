@@ -286,17 +286,19 @@ TEST_F(SpeakerEnvironment, DeviceReceivesTheTonesOfAGameInTheOrderPlayedEachEndi
   } played[] = {{200, tick_seconds}, {800, 0.25}, {800, 0.25}, {50, 20 * tick_seconds}};
   int rate = 0;
   {
+    // The first sound's time counts from the making of the speaker, which
+    // a console makes when its first sound is due.
+    auto began = std::chrono::steady_clock::now();
     Speaker speaker;
-    ASSERT_TRUE(opened(speaker));
-    rate = speaker.sample_rate();
-    ASSERT_GT(rate, 8000);
     for (const auto& p : played) {
-      const auto began = std::chrono::steady_clock::now();
       EXPECT_TRUE(speaker.play(p.hz, p.seconds));
       // By the clock: neither shorter, nor much longer on a loaded machine.
       EXPECT_GE(since(began).count(), std::lround(p.seconds * 1000) - 1);
       EXPECT_LT(since(began).count(), std::lround(p.seconds * 1000) + 150);
+      began = std::chrono::steady_clock::now();
     }
+    rate = speaker.sample_rate();
+    ASSERT_GT(rate, 8000);
   }  // the speaker plays the last sound out before it lets the device go
 
   const Samples recording = written();
