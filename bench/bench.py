@@ -43,8 +43,10 @@ attribute reset at the end of every update, 11 to show, 3 to move and 5 for
 the block shape sent again at every show (the old figure of 53 left the 5 out).
 
 The speaker's module and the audio library load when the first sound is
-due, not at start-up: the first click above pays for that (and for
-opening the device, which every sound after 2 s of silence does too).
+due, not at start-up, and the device opens then (and again for a sound after
+2 s of silence). A sound's time counts from when it was due, the first one's
+from the making of the speaker, so that neither lengthens the click: the
+device plays it whole a few milliseconds later.
 
 The idle figures are CPU time of the game's process over the idle span
 (/proc/PID/schedstat). A poll without a key rests 20 ms on the input while the

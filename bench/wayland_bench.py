@@ -18,6 +18,7 @@ Usage: bench/wayland_bench.py [path/to/game] [--out bench/RESULTS.md]
 
 import argparse
 import os
+import signal
 import sys
 import time
 
@@ -102,6 +103,10 @@ at all ("cannot draw in the window").
 
 
 def main():
+    # A signal ends the bench as an exception does: the X server, the
+    # compositor and the folders in /tmp go in the finally blocks.
+    for sig in (signal.SIGTERM, signal.SIGHUP):
+        signal.signal(sig, lambda signum, _: sys.exit(128 + signum))
     parser = argparse.ArgumentParser()
     parser.add_argument("game", nargs="?", default=os.path.join(HERE, "..", "build",
                                                                 "vexilar-tirven"))

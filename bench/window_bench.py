@@ -37,6 +37,7 @@ Usage: bench/window_bench.py [path/to/game] [--probe PATH] [--out bench/RESULTS.
 import argparse
 import os
 import shutil
+import signal
 import statistics
 import subprocess
 import sys
@@ -419,6 +420,10 @@ where no session bus runs), the window 2-5 ms, its first full picture 6 ms.
 
 
 def main():
+    # A signal ends the bench as an exception does: the X server, the
+    # compositor and the folders in /tmp go in the finally blocks.
+    for sig in (signal.SIGTERM, signal.SIGHUP):
+        signal.signal(sig, lambda signum, _: sys.exit(128 + signum))
     parser = argparse.ArgumentParser()
     parser.add_argument("game", nargs="?", default=os.path.join(HERE, "..", "build",
                                                                 "vexilar-tirven"))

@@ -97,7 +97,8 @@ void* load_module_entry(const std::vector<std::string>& places, const std::strin
   }
   if (*print != expected) {
     trouble = path + " is damaged or from another build (" +
-              (print->size != expected.size ? "its size differs from the one" : "its contents differ from those") +
+              (print->size != expected.size ? "its size differs from the one"
+                                            : "its contents differ from those") +
               " this game was built with); reinstall the game";
     return nullptr;
   }

@@ -124,10 +124,9 @@ int open_own_log(int folder_fd, const std::string& name) {
   // Another game may remove the file between its making and its locking,
   // taking it for the log of an ended game: then it is made again.
   for (int tries = 0; tries < 3; ++tries) {
-    const int fd = openat(folder_fd, name.c_str(),
-                          O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC |
-                              O_NOCTTY,
-                          0600);
+    const int fd = openat(
+        folder_fd, name.c_str(),
+        O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0600);
     if (fd < 0) return -1;
     struct stat about {};
     const bool locked = flock(fd, LOCK_EX | LOCK_NB) == 0;

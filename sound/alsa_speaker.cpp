@@ -2,7 +2,7 @@
 
 #include <alsa/asoundlib.h>
 #include <pthread.h>
-#include <time.h>
+#include <ctime>
 
 #include <algorithm>
 #include <atomic>
@@ -166,8 +166,8 @@ struct Speaker::Device {
   // the device took each; false when the device fails.
   bool write_sound(snd_pcm_t* device, const Sound& sound, unsigned sound_rate) {
     const auto rate_now = static_cast<int>(sound_rate);
-    const std::size_t length = square_wave_length(sound.seconds, rate_now) +
-                               static_cast<std::size_t>(gap_seconds * sound_rate + 0.5);
+    const std::size_t length =
+        square_wave_length(sound.seconds, rate_now) + square_wave_length(gap_seconds, rate_now);
     std::int16_t block[write_block];
     for (std::size_t done = 0; done < length;) {
       const std::size_t count = std::min(length - done, write_block);

@@ -49,7 +49,8 @@ void operator delete(void* memory) noexcept { std::free(memory); }
 void operator delete(void* memory, std::size_t /*size*/) noexcept { std::free(memory); }
 
 // Called only through a broken object, as the C++ run-time library would.
-extern "C" void __cxa_pure_virtual() { std::abort(); }  // NOLINT(bugprone-reserved-identifier)
+// NOLINTNEXTLINE(bugprone-reserved-identifier,readability-identifier-naming): the run-time's name
+extern "C" void __cxa_pure_virtual() { std::abort(); }
 
 extern "C" __attribute__((visibility("default"))) SpeakerDevice* vexilar_tirven_speaker_2(
     double close_after_idle) noexcept {

@@ -79,8 +79,14 @@ TEST_F(ModuleFolders, AMissingDamagedOrBrokenModuleGivesNoEntryAndOneLineSayingW
     const char* entry;
     std::vector<std::string> said;
   } cases[] = {
-      {"missing", std::nullopt, "vt_fixture_entry", {"fixture.so is not installed", "beside", "lib"}},
-      {"cut to 4096 bytes", whole.substr(0, 4096), "vt_fixture_entry", {"fixture.so is damaged", "size"}},
+      {"missing",
+       std::nullopt,
+       "vt_fixture_entry",
+       {"fixture.so is not installed", "beside", "lib"}},
+      {"cut to 4096 bytes",
+       whole.substr(0, 4096),
+       "vt_fixture_entry",
+       {"fixture.so is damaged", "size"}},
       {"a byte flipped", flipped, "vt_fixture_entry", {"fixture.so is damaged", "contents"}},
       {"not a shared object", std::string("garbage, not ELF"), "vt_fixture_entry", {"damaged"}},
       {"empty", std::string(), "vt_fixture_entry", {"damaged"}},

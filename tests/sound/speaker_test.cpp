@@ -22,8 +22,8 @@
 #include <utility>
 #include <vector>
 
-#include <fcntl.h>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
