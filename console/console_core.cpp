@@ -1,6 +1,7 @@
 #include "console/console_core.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <utility>
 
 #include "console/hand_over.hpp"
@@ -17,6 +18,27 @@ constexpr std::size_t max_waiting_keys = 32;
 // hold the program in it.
 constexpr int flush_rounds = 64;
 
+// Rows 1 to 24 scroll; the frame is taken for a scroll when moving the shown
+// rows up leaves at least this many more cells right than leaving them.
+constexpr int scrolling_rows = screen_rows - 1;
+constexpr int scroll_spares_at_least = 40;
+constexpr std::uint64_t whole_row = (std::uint64_t{1} << screen_columns) - 1;
+
+// Where the cursor stands in a frame; nowhere when it is hidden.
+CursorSpot cursor_spot(int row, int column, bool visible) {
+  if (!visible) return {};
+  return {row, std::min(column, screen_columns), true};
+}
+
+std::uint64_t row_difference(const std::array<Cell, screen_columns>& shown,
+                             const std::array<Cell, screen_columns>& next) {
+  std::uint64_t bits = 0;
+  for (std::size_t c = 0; c < shown.size(); ++c) {
+    if (!(shown[c] == next[c])) bits |= std::uint64_t{1} << c;
+  }
+  return bits;
+}
+
 int elapsed_ms(std::chrono::steady_clock::time_point since) {
   return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
                               std::chrono::steady_clock::now() - since)
@@ -25,39 +47,58 @@ int elapsed_ms(std::chrono::steady_clock::time_point since) {
 
 }  // namespace
 
-ConsoleCore::ConsoleCore() {
-  screen_.set_frame_client(this);
-  still_since_ = Clock::now();
+bool FrameChange::any_cell() const {
+  return std::any_of(cells.begin(), cells.end(), [](std::uint64_t row) { return row != 0; });
 }
 
-CursorSpot ConsoleCore::cursor_spot() const {
-  if (!screen_.cursor_visible()) return {};
-  return {screen_.cursor_row(), std::min(screen_.cursor_column(), screen_columns), true};
+FrameChange frame_change(const ScreenCells& shown, const ScreenCells& next, bool whole,
+                         const CursorSpot& cursor_before, const CursorSpot& cursor) {
+  FrameChange change;
+  change.whole = whole;
+  change.cursor_before = cursor_before;
+  change.cursor = cursor;
+  int right_now = 0;
+  for (std::size_t r = 0; r < next.size(); ++r) {
+    change.cells[r] = whole ? whole_row : row_difference(shown[r], next[r]);
+    if (r + 1 < scrolling_rows) right_now += screen_columns - std::popcount(change.cells[r]);
+  }
+  if (whole || !change.any_cell()) return change;
+  // Cells that moving rows 1 to 24 up one row would leave right, against
+  // those already right where they stand.
+  CellMask moved{};
+  int right_after = 0;
+  for (std::size_t r = 0; r + 1 < scrolling_rows; ++r) {
+    moved[r] = row_difference(shown[r + 1], next[r]);
+    right_after += screen_columns - std::popcount(moved[r]);
+  }
+  if (right_after < right_now + scroll_spares_at_least) return change;
+  moved[scrolling_rows - 1] = whole_row;
+  moved[scrolling_rows] = change.cells[scrolling_rows];
+  change.scrolled = true;
+  change.after_scroll = moved;
+  return change;
 }
+
+ConsoleCore::ConsoleCore() { still_since_ = Clock::now(); }
 
 void ConsoleCore::present(bool may_wait) {
   if (!ready_to_draw(may_wait)) return;
-  const bool changed = !shown_valid_ || screen_.version() != presented_version_;
-  if (changed) {
-    for (int r = 1; r <= screen_rows; ++r) {
-      for (int c = 1; c <= screen_columns; ++c) {
-        const Cell& cell = screen_.cell(r, c);
-        Cell& shown = shown_[static_cast<std::size_t>(r - 1)][static_cast<std::size_t>(c - 1)];
-        if (shown_valid_ && shown == cell) continue;
-        draw_cell(r, c, cell);
-        shown = cell;
-      }
-    }
-    shown_valid_ = true;
+  // The states a print overwrote since the last wait, each held to be seen.
+  for (const ScreenFrame& held : screen_.take_held_frames()) {
+    show_state(held.cells, cursor_spot(held.cursor_row, held.cursor_column, held.cursor_visible));
+    rest(frame_hold_ms);
   }
-  show_drawn(cursor_spot(), changed);
+  show_state(screen_.cells(),
+             cursor_spot(screen_.cursor_row(), screen_.cursor_column(), screen_.cursor_visible()));
   screen_.mark_shown();
-  presented_version_ = screen_.version();
 }
 
-void ConsoleCore::show_frame() {
-  present();
-  rest(frame_hold_ms);
+void ConsoleCore::show_state(const ScreenCells& next, const CursorSpot& cursor) {
+  const FrameChange change = frame_change(shown_, next, !shown_valid_, shown_cursor_, cursor);
+  show(FrameUpdate{shown_, next, change});
+  shown_ = next;
+  shown_cursor_ = cursor;
+  shown_valid_ = true;
 }
 
 void ConsoleCore::queue_key(Key key) {

@@ -20,17 +20,58 @@ struct CursorSpot {
   friend bool operator==(const CursorSpot&, const CursorSpot&) = default;
 };
 
-// What every front end of the console shares: the copy of the frame last
-// shown and the diff against it, the frames rule, the keys waiting, the
+// Which cells of a frame differ from the frame shown before it: bit c - 1 of
+// the word of row r - 1 stands for the cell at row r, column c.
+using CellMask = std::array<std::uint64_t, screen_rows>;
+
+// What changed from the frame shown to the next one, worked out once for
+// every front end.
+struct FrameChange {
+  // The front end has no picture yet (the first frame, a resize, back from
+  // a stop): every cell is to be drawn, and cells has every bit set.
+  bool whole = false;
+  // The cells that differ from the frame shown.
+  CellMask cells{};
+  // Rows 1 to 24 of the next frame are those of the frame shown moved up
+  // one row, more or less: the main menu rising. A front end that can move
+  // its picture so may do it, and then draws the cells of after_scroll,
+  // which differ from the frame shown moved up (row 24 wholly).
+  bool scrolled = false;
+  CellMask after_scroll{};
+  CursorSpot cursor_before;
+  CursorSpot cursor;
+
+  bool changed(int row, int col) const {
+    return ((cells[static_cast<std::size_t>(row - 1)] >> (col - 1)) & 1U) != 0;
+  }
+  bool any_cell() const;
+  // Whether anything is to be shown: a cell, the cursor or its visibility.
+  bool any() const { return whole || any_cell() || cursor != cursor_before; }
+};
+
+// The frame shown, the next one and what changed between them: what a front
+// end is given to show, and all it reads of the screen.
+struct FrameUpdate {
+  const ScreenCells& shown;
+  const ScreenCells& next;
+  const FrameChange& change;
+};
+
+// What changed from shown to next; whole when the front end has no picture.
+FrameChange frame_change(const ScreenCells& shown, const ScreenCells& next, bool whole,
+                         const CursorSpot& cursor_before, const CursorSpot& cursor);
+
+// What every front end of the console shares: the one copy of the frame last
+// shown and what changed against it, the frames rule, the keys waiting, the
 // polls and their rests, pause, beep and tone timing, random numbers, the
-// clock and the hand-over. A front end only draws the cells it is given,
-// shows them, takes the input that has arrived and waits for more.
+// clock and the hand-over. A front end only shows the frames it is given,
+// takes the input that has arrived and waits for more.
 //
 // One poll: what has arrived is taken, the frame is shown, and when no key
 // is waiting the console rests on the input, the longer the screen has
 // stood still (wait_for_key rests until a key comes), since a key, a signal
 // or a resize ends the rest at once.
-class ConsoleCore : public Console, private FrameClient {
+class ConsoleCore : public Console {
  public:
   ~ConsoleCore() override = default;
 
@@ -54,9 +95,9 @@ class ConsoleCore : public Console, private FrameClient {
  protected:
   ConsoleCore();
 
-  // Draws the screen's changes: every cell that differs from the frame last
-  // shown goes to draw_cell, then show_drawn shows them with the cursor. A
-  // front end that cannot draw now (ready_to_draw) is skipped.
+  // Shows the frames the screen held since the last wait, each for a frame
+  // time, then the screen as it stands. A front end that cannot draw now
+  // (ready_to_draw) is skipped, and keeps its frames for the next time.
   void present(bool may_wait = true);
   // The next frame draws every cell, as after the front end lost its picture.
   void redraw_all_cells() { shown_valid_ = false; }
@@ -67,11 +108,10 @@ class ConsoleCore : public Console, private FrameClient {
   // Whether a frame can be drawn now. A front end that must first wait (a
   // terminal too small for the screen) waits here when may_wait allows it.
   virtual bool ready_to_draw(bool may_wait) = 0;
-  // Draws one cell (row and column from 1) that changed since the last frame.
-  virtual void draw_cell(int row, int col, const Cell& cell) = 0;
-  // Shows what draw_cell drew since the last call, with the cursor where it
-  // stands; changed is false when no cell, cursor or visibility changed.
-  virtual void show_drawn(const CursorSpot& cursor, bool changed) = 0;
+  // Shows the next frame in place of the one shown. Called at every present,
+  // also when nothing changed (update.change.any() is false), so that a
+  // front end that blinks its own cursor can do so.
+  virtual void show(const FrameUpdate& update) = 0;
   // Takes the input that has already arrived, without waiting, and queues
   // its keys; true when more is waiting than one call takes (a flood).
   virtual bool take_input() = 0;
@@ -94,17 +134,17 @@ class ConsoleCore : public Console, private FrameClient {
  private:
   using Clock = std::chrono::steady_clock;
 
-  void show_frame() override;
+  // Shows one frame and keeps it as the frame shown.
+  void show_state(const ScreenCells& next, const CursorSpot& cursor);
   // One poll; until_key rests until a key comes instead of a while.
   Key poll(bool until_key);
   Key pop_key();
-  CursorSpot cursor_spot() const;
 
   RandomSource random_;
   std::deque<Key> keys_;
-  std::array<std::array<Cell, screen_columns>, screen_rows> shown_{};
+  ScreenCells shown_{};
+  CursorSpot shown_cursor_;
   bool shown_valid_ = false;
-  std::uint64_t presented_version_ = ~std::uint64_t{0};
   std::uint64_t polled_version_ = ~std::uint64_t{0};  // the screen at the last poll
   Clock::time_point still_since_{};                   // its last change, or the last input
 };

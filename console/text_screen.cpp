@@ -12,6 +12,10 @@ char hex_digit(int value) { return "0123456789ABCDEF"[value & 15]; }
 // A row or column counted from 0 as an index of the grid's arrays.
 constexpr std::size_t at(int n) { return static_cast<std::size_t>(n); }
 
+// Frames held between two waits, more than any screen draws: the rising main
+// menu holds one a row. Past this the last one held is kept up to date.
+constexpr std::size_t max_held_frames = 64;
+
 }  // namespace
 
 TextScreen::TextScreen() { reset(); }
@@ -109,8 +113,18 @@ std::string TextScreen::row_background(int row) const {
   return out;
 }
 
+ScreenFrame TextScreen::frame() const {
+  return {cells_, cursor_row_, cursor_col_, cursor_visible_};
+}
+
 void TextScreen::mark_shown() {
   for (auto& row : changed_) row.fill(false);
+}
+
+std::vector<ScreenFrame> TextScreen::take_held_frames() {
+  std::vector<ScreenFrame> frames;
+  frames.swap(held_);
+  return frames;
 }
 
 void TextScreen::commit(const Grid& next, int first, int last) {
@@ -124,9 +138,16 @@ void TextScreen::commit(const Grid& next, int first, int last) {
     }
   }
   if (!change) return;
-  // A cell about to change a second time: let the client show the screen as
-  // it stands first, so that the state in between is seen.
-  if (rewrite && client_ != nullptr) client_->show_frame();
+  // A cell about to change a second time: the screen as it stands is held
+  // as a frame, so that the state in between is seen.
+  if (rewrite) {
+    if (held_.size() < max_held_frames) {
+      held_.push_back(frame());
+    } else {
+      held_.back() = frame();
+    }
+    mark_shown();
+  }
   for (std::size_t r = at(first - 1); r < at(last); ++r) {
     for (std::size_t c = 0; c < at(screen_columns); ++c) {
       if (cells_[r][c] == next[r][c]) continue;

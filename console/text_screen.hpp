@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The 25 x 40 cell grid of the PC text screen: characters (code page 437
 // codes), colours, the cursor and the current colours. It is the whole truth
@@ -24,15 +25,14 @@ struct Cell {
   friend bool operator==(const Cell&, const Cell&) = default;
 };
 
-// What the screen tells the outside world. A terminal console shows a frame
-// when a cell that changed since the last frame is about to change again, so
-// every state the screen passes through can be seen.
-class FrameClient {
- public:
-  virtual void show_frame() = 0;
+using ScreenCells = std::array<std::array<Cell, screen_columns>, screen_rows>;
 
- protected:
-  ~FrameClient() = default;
+// One state the screen passed through: its cells and the cursor.
+struct ScreenFrame {
+  ScreenCells cells{};
+  int cursor_row = 1;
+  int cursor_column = 1;
+  bool cursor_visible = false;
 };
 
 class TextScreen {
@@ -63,10 +63,18 @@ class TextScreen {
   std::string row_foreground(int row) const;
   std::string row_background(int row) const;
 
-  // Frames: cells written since the last frame are marked; a client is told
-  // to show the frame before such a cell is written again.
-  void set_frame_client(FrameClient* client) { client_ = client; }
+  const ScreenCells& cells() const { return cells_; }
+  // The screen as it stands now, as a frame.
+  ScreenFrame frame() const;
+
+  // Frames: cells written since the last frame are marked. When such a cell
+  // is about to be written again, the screen as it stands is held as a frame
+  // of its own, so that a console can show every state the screen passed
+  // through at its next wait; the oldest held frames are kept when too many
+  // come between two waits.
   void mark_shown();
+  // The frames held since the last call, oldest first.
+  std::vector<ScreenFrame> take_held_frames();
   // Increases on every change of a cell, the cursor or its visibility; a
   // move to where the cursor already is changes nothing.
   std::uint64_t version() const { return version_; }
@@ -85,6 +93,6 @@ class TextScreen {
   bool cursor_visible_ = false;
   std::uint8_t fg_ = 7;
   std::uint8_t bg_ = 0;
-  FrameClient* client_ = nullptr;
+  std::vector<ScreenFrame> held_;
   std::uint64_t version_ = 0;
 };

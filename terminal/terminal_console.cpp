@@ -40,10 +40,8 @@ constexpr int reads_per_size_check = 64;
 // Unchanged cells up to this many between two changed ones on a row are
 // written again rather than moved over: a move costs three bytes or more.
 constexpr int cells_rewritten_over = 2;
-// The rows that scroll (row 25 never does), and how many cells a scroll
-// must spare before it is sent in place of writing them.
+// The rows that scroll (row 25 never does).
 constexpr int scrolling_rows = 24;
-constexpr int scroll_saves_at_least = 40;
 // Two bells closer than this sound as one.
 constexpr auto bell_gap = 150ms;
 constexpr int escape_wait_ms = 25;
@@ -522,22 +520,18 @@ bool TerminalConsole::ready_to_draw(bool may_wait) {
   return true;
 }
 
-void TerminalConsole::draw_cell(int row, int col, const Cell& cell) {
-  // The frame is written whole at show_drawn, against what the terminal
-  // shows, so that a scroll can be sent as one.
-  static_cast<void>(row);
-  static_cast<void>(col);
-  static_cast<void>(cell);
-}
-
-void TerminalConsole::write_cell(int row, int col, const Cell& cell) {
+void TerminalConsole::write_cell(const ScreenCells& next, int row, int col) {
+  const auto cell_at = [&next](int r, int c) -> const Cell& {
+    return next[static_cast<std::size_t>(r - 1)][static_cast<std::size_t>(c - 1)];
+  };
+  const Cell& cell = cell_at(row, col);
   const int y = top_ + row - 1;
   const int x = left_ + col - 1;
   // A cell or two left alone just before this one: writing them again in
   // the colours the terminal has is shorter than moving over them.
   if (y == at_row_ && x > at_col_ && x - at_col_ <= cells_rewritten_over) {
     for (int c = col - (x - at_col_); c < col; ++c) {
-      const Cell& between = screen_.cell(row, c);
+      const Cell& between = cell_at(row, c);
       if (!colors_known_ || between.fg != last_fg_ || between.bg != last_bg_) break;
       add_glyph(between.ch);
       ++at_col_;
@@ -557,31 +551,15 @@ void TerminalConsole::write_cell(int row, int col, const Cell& cell) {
   last_fg_ = cell.fg;
   last_bg_ = cell.bg;
   add_glyph(cell.ch);
-  on_terminal_[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(col - 1)] = cell;
   // At the terminal's last column the cursor waits to wrap: its place is
   // not known until it is moved.
   at_col_ = at_col_ + 1 < COLS ? at_col_ + 1 : -1;
   if (at_col_ < 0) at_row_ = -1;
 }
 
-void TerminalConsole::scroll_if_shorter() {
+bool TerminalConsole::scroll_rows() {
   const int rows = std::min(scrolling_rows, LINES);
-  if (scroll_region_.empty() || scroll_forward_.empty() || rows < 2) return;
-  // Cells that a scroll of the rows one up would leave right, against those
-  // already right where they stand.
-  int right_after = 0;
-  int right_now = 0;
-  for (int r = 1; r < rows; ++r) {
-    const auto below = static_cast<std::size_t>(r);
-    const auto here = static_cast<std::size_t>(r - 1);
-    for (int c = 1; c <= screen_columns; ++c) {
-      const Cell& cell = screen_.cell(r, c);
-      const auto col = static_cast<std::size_t>(c - 1);
-      if (row_known_[below] && on_terminal_[below][col] == cell) ++right_after;
-      if (row_known_[here] && on_terminal_[here][col] == cell) ++right_now;
-    }
-  }
-  if (right_after < right_now + scroll_saves_at_least) return;
+  if (scroll_region_.empty() || scroll_forward_.empty() || rows < scrolling_rows) return false;
   // The terminal's own colours first: a terminal that fills what scrolls in
   // with the current background would colour the margins.
   int default_pair = 0;
@@ -591,21 +569,16 @@ void TerminalConsole::scroll_if_shorter() {
   colors_known_ = false;
   // Each string is taken at once: the library keeps one buffer for them all.
   const char* region = tiparm(scroll_region_.c_str(), top_, top_ + rows - 1);
-  if (region == nullptr) return;
+  if (region == nullptr) return false;
   frame_ += region;
   const char* bottom = tiparm(move_to_cell_.c_str(), top_ + rows - 1, 0);
   if (bottom != nullptr) frame_ += bottom;
   frame_ += scroll_forward_;
   const char* whole = tiparm(scroll_region_.c_str(), 0, LINES - 1);
   if (whole != nullptr) frame_ += whole;
-  // Setting the region homes the cursor; the row scrolled in is blank in
-  // whatever colours the terminal gives it.
+  // Setting the region homes the cursor.
   at_row_ = -1;
-  for (int r = 1; r < rows; ++r) {
-    on_terminal_[static_cast<std::size_t>(r - 1)] = on_terminal_[static_cast<std::size_t>(r)];
-    row_known_[static_cast<std::size_t>(r - 1)] = row_known_[static_cast<std::size_t>(r)];
-  }
-  row_known_[static_cast<std::size_t>(rows - 1)] = false;
+  return true;
 }
 
 void TerminalConsole::add_glyph(std::uint8_t ch) {
@@ -650,8 +623,9 @@ void TerminalConsole::place_cursor(const CursorSpot& cursor) {
   }
 }
 
-void TerminalConsole::show_drawn(const CursorSpot& cursor, bool changed) {
-  if (!changed) return;
+void TerminalConsole::show(const FrameUpdate& update) {
+  const FrameChange& change = update.change;
+  if (!change.any()) return;
   if (clear_due_) {
     // The cleared screen goes first: the terminal library sends it, and the
     // cursor is then where it left it.
@@ -659,24 +633,17 @@ void TerminalConsole::show_drawn(const CursorSpot& cursor, bool changed) {
     clear_due_ = false;
     at_row_ = -1;
     colors_known_ = false;
-    row_known_.fill(false);
   }
-  scroll_if_shorter();
+  const CellMask& cells = change.scrolled && scroll_rows() ? change.after_scroll : change.cells;
   // With 24 lines the last row, which the game never writes on, is left out.
   const int rows = std::min(screen_rows, LINES);
   for (int r = 1; r <= rows; ++r) {
-    const auto known = row_known_[static_cast<std::size_t>(r - 1)];
+    const std::uint64_t row = cells[static_cast<std::size_t>(r - 1)];
     for (int c = 1; c <= screen_columns; ++c) {
-      const Cell& cell = screen_.cell(r, c);
-      if (known &&
-          on_terminal_[static_cast<std::size_t>(r - 1)][static_cast<std::size_t>(c - 1)] == cell) {
-        continue;
-      }
-      write_cell(r, c, cell);
+      if (((row >> (c - 1)) & 1U) != 0) write_cell(update.next, r, c);
     }
-    row_known_[static_cast<std::size_t>(r - 1)] = true;
   }
-  place_cursor(cursor);
+  place_cursor(change.cursor);
   write_all(STDOUT_FILENO, frame_);
   frame_.clear();
 }

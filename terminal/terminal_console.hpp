@@ -62,8 +62,7 @@ class TerminalConsole final : public ConsoleCore {
   void arm_crash_restore();
 
   bool ready_to_draw(bool may_wait) override;
-  void draw_cell(int row, int col, const Cell& cell) override;
-  void show_drawn(const CursorSpot& cursor, bool changed) override;
+  void show(const FrameUpdate& update) override;
   bool take_input() override;
   bool wait_for_input(int milliseconds) override;
   void rest(int milliseconds) override;
@@ -77,12 +76,11 @@ class TerminalConsole final : public ConsoleCore {
   void move_to(int row, int col);
   // Adds a character of the screen as the terminal shows it.
   void add_glyph(std::uint8_t ch);
-  // Adds one cell (row and column from 1) to the frame, moving there first.
-  void write_cell(int row, int col, const Cell& cell);
-  // Scrolls the rows that scroll up one on the terminal itself, where that
-  // leaves many more cells right than writing them would: the main menu
-  // rises so.
-  void scroll_if_shorter();
+  // Adds one cell (row and column from 1) of the next frame, moving there first.
+  void write_cell(const ScreenCells& next, int row, int col);
+  // Scrolls the rows that scroll up one on the terminal itself (the main
+  // menu rises so); false where the terminal cannot.
+  bool scroll_rows();
   bool too_small() const;
   // The request to enlarge the terminal, centred in what there is.
   void show_size_request();
@@ -144,9 +142,6 @@ class TerminalConsole final : public ConsoleCore {
   std::string frame_;
   int at_row_ = -1;
   int at_col_ = -1;
-  // What the terminal shows, row by row; a row not known is written whole.
-  std::array<std::array<Cell, screen_columns>, screen_rows> on_terminal_{};
-  std::array<bool, screen_rows> row_known_{};
   std::string scroll_region_;   // csr
   std::string scroll_forward_;  // ind
   // The PC colours of the last cell written, which the terminal still has.

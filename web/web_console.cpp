@@ -30,26 +30,15 @@ EM_JS(void, page_ended, (int on), { Module.vt.ended(on != 0); });
 EM_ASYNC_JS(int, page_wait, (int milliseconds, int keys_end_it),
             { return (await Module.vt.wait(milliseconds, keys_end_it != 0)) ? 1 : 0; });
 
-WebConsole::WebConsole() : font_(unpack_glyph_rows(vga_glyph_rows(), cell_width, cell_height)) {}
+WebConsole::WebConsole() : drawing_(unpack_glyph_rows(vga_glyph_rows(), cell_width, cell_height)) {}
 
 bool WebConsole::ready_to_draw(bool /*may_wait*/) { return true; }
 
-void WebConsole::draw_cell(int row, int col, const Cell& /*cell*/) {
-  render(row, col, false);
-  cursor_.cell_drawn(row, col);
-}
-
-void WebConsole::render(int row, int col, bool lit) {
-  canvas_.draw_cell(font_, row, col, screen_.cell(row, col), lit);
-}
-
-void WebConsole::show_drawn(const CursorSpot& cursor, bool /*changed*/) {
-  // The cursor is drawn over the cells: where it was lit, the cell comes
-  // back. In a hidden tab it stands lit and still.
-  const BlinkingCursor::Redraw redraw = cursor_.follow(cursor, Clock::now(), page_hidden() != 0);
-  if (redraw.unlit.visible) render(redraw.unlit.row, redraw.unlit.column, false);
-  if (redraw.lit.visible) render(redraw.lit.row, redraw.lit.column, true);
-  const PixelRect changed = canvas_.take_changed();
+void WebConsole::show(const FrameUpdate& update) {
+  // In a hidden tab the cursor stands lit and still.
+  drawing_.present(update, Clock::now(), page_hidden() != 0);
+  if (!drawing_.any_changed()) return;
+  const PixelRect changed = canvas_.copy(drawing_.picture(), drawing_.take_changed());
   if (changed.width > 0) {
     page_paint(canvas_.rgba().data(), changed.x, changed.y, changed.width, changed.height);
   }
@@ -68,7 +57,7 @@ bool WebConsole::wait_for_input(int milliseconds) {
   // The wait ends for a key, for the tab shown or hidden, or for the
   // cursor's next blink, which the poll after it draws.
   int wait = milliseconds;
-  const int blink = page_hidden() != 0 ? -1 : cursor_.until_change(Clock::now());
+  const int blink = page_hidden() != 0 ? -1 : drawing_.until_blink(Clock::now());
   if (blink >= 0) wait = wait < 0 ? std::max(blink, 1) : std::min(wait, std::max(blink, 1));
   return page_wait(wait, 1) != 0;
 }

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "console/blinking_cursor.hpp"
 #include "console/console_core.hpp"
 #include "console/text_screen.hpp"
 #include "picture/glyph_font.hpp"
+#include "picture/picture_presenter.hpp"
 #include "picture/renderer.hpp"
 #include "web/canvas_picture.hpp"
 
@@ -32,8 +32,7 @@ class WebConsole final : public ConsoleCore {
   using Clock = std::chrono::steady_clock;
 
   bool ready_to_draw(bool may_wait) override;
-  void draw_cell(int row, int col, const Cell& cell) override;
-  void show_drawn(const CursorSpot& cursor, bool changed) override;
+  void show(const FrameUpdate& update) override;
   bool take_input() override;
   bool wait_for_input(int milliseconds) override;
   void rest(int milliseconds) override;
@@ -42,14 +41,9 @@ class WebConsole final : public ConsoleCore {
   void give_back() override;
   void start_program(const std::string& name) override;
 
-  // Renders a cell of the screen into the canvas's picture, lit by the
-  // cursor or not.
-  void render(int row, int col, bool lit);
   // A sound of hz for seconds through the page's speaker, waited out by the clock.
   void sound(double hz, double seconds);
 
-  GlyphFont font_;
+  PicturePresenter drawing_;
   CanvasPicture canvas_;
-
-  BlinkingCursor cursor_;
 };

@@ -134,8 +134,7 @@ bool WindowConsole::open_window(std::string& reason) {
     reason = "cannot load the PC text font (package fonts-pc): " + error;
     return false;
   }
-  font_ = std::move(*font);
-  picture_ = blank_picture();
+  drawing_.emplace(std::move(*font));
 
   // SDL must not take Ctrl-C and SIGTERM: the game ends on them itself.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -171,7 +170,7 @@ bool WindowConsole::open_window(std::string& reason) {
   for (const std::string& name : set_for_sdl_) unsetenv(name.c_str());
   set_for_sdl_.clear();
   if (!drawing) return false;
-  dirty_.fill({1, screen_columns});
+  drawing_->change_all();
 
   // The mouse means nothing to the game; its events would only wake it.
   for (const Uint32 type :
@@ -356,30 +355,14 @@ void WindowConsole::end_program(int status) {
   std::_Exit(status);
 }
 
-void WindowConsole::render(int row, int col, bool lit) {
-  render_cell(picture_, font_, row, col, screen_.cell(row, col), lit);
-  auto& [first, last] = dirty_[static_cast<std::size_t>(row - 1)];
-  first = std::min(first, col);
-  last = std::max(last, col);
-  any_dirty_ = true;
-}
-
 bool WindowConsole::ready_to_draw(bool /*may_wait*/) {
   check_signals();
   return window_ != nullptr;
 }
 
-void WindowConsole::draw_cell(int row, int col, const Cell& /*cell*/) {
-  render(row, col, false);
-  cursor_.cell_drawn(row, col);
-}
-
-void WindowConsole::show_drawn(const CursorSpot& cursor, bool /*changed*/) {
-  // The cursor is drawn over the cells: where it was lit, the cell comes back.
-  const BlinkingCursor::Redraw redraw = cursor_.follow(cursor, Clock::now());
-  if (redraw.unlit.visible) render(redraw.unlit.row, redraw.unlit.column, false);
-  if (redraw.lit.visible) render(redraw.lit.row, redraw.lit.column, true);
-  if (any_dirty_ || redraw_) show_picture();
+void WindowConsole::show(const FrameUpdate& update) {
+  drawing_->present(update, Clock::now());
+  if (drawing_->any_changed() || redraw_) show_picture();
 }
 
 bool WindowConsole::shown() const {
@@ -409,11 +392,10 @@ void WindowConsole::show_picture() {
     surface_height_ = surface->h;
     scaler_ = PictureScaler(picture_width, picture_height, fit_picture(surface->w, surface->h));
     SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
-    dirty_.fill({1, screen_columns});
+    drawing_->change_all();
   }
   std::vector<SDL_Rect> rects;
   scale_changes(surface, rects);
-  any_dirty_ = false;
   // Uncovered or new, the whole window is sent; else only what changed.
   if (fresh || redraw_) {
     SDL_UpdateWindowSurface(window_);
@@ -432,7 +414,7 @@ bool WindowConsole::fresh_frame(int width, int height) {
   if (frame_ == nullptr) return true;
   scaler_ = PictureScaler(picture_width, picture_height, fit_picture(width, height));
   SDL_FillRect(frame_, nullptr, SDL_MapRGB(frame_->format, 0, 0, 0));
-  dirty_.fill({1, screen_columns});
+  drawing_->change_all();
   return true;
 }
 
@@ -445,7 +427,6 @@ void WindowConsole::show_presented() {
   if (frame_ == nullptr) return;
   std::vector<SDL_Rect> rects;
   scale_changes(frame_, rects);
-  any_dirty_ = false;
   if (fresh || redraw_ || !rects.empty()) {
     std::vector<WaylandPresenter::Rect> changed;
     changed.reserve(rects.size());
@@ -471,7 +452,6 @@ void WindowConsole::show_rendered() {
   if (texture_ == nullptr || frame_ == nullptr) return;
   std::vector<SDL_Rect> rects;
   scale_changes(frame_, rects);
-  any_dirty_ = false;
   if (fresh) {
     SDL_UpdateTexture(texture_, nullptr, frame_->pixels, frame_->pitch);
   } else {
@@ -496,25 +476,20 @@ void WindowConsole::scale_changes(SDL_Surface* surface, std::vector<SDL_Rect>& r
   // formats takes them as they are.
   const bool direct = format == SDL_PIXELFORMAT_ARGB8888 || format == SDL_PIXELFORMAT_RGB888;
   if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
-  for (int r = 1; r <= screen_rows; ++r) {
-    auto& [first, last] = dirty_[static_cast<std::size_t>(r - 1)];
-    if (first > last) continue;
-    const PixelRect cells{(first - 1) * cell_width, (r - 1) * cell_height,
-                          (last - first + 1) * cell_width, cell_height};
-    first = screen_columns + 1;
-    last = 0;
+  const PixelImage& picture = drawing_->picture();
+  for (const PixelRect& cells : drawing_->take_changed()) {
     const PixelRect area = scaler_.covered(cells);
     if (area.width <= 0 || area.height <= 0) continue;
     std::uint8_t* corner = static_cast<std::uint8_t*>(surface->pixels) +
                            std::ptrdiff_t{area.y} * surface->pitch +
                            std::ptrdiff_t{area.x} * surface->format->BytesPerPixel;
     if (direct) {
-      scaler_.draw(picture_, cells, reinterpret_cast<std::uint32_t*>(corner), surface->pitch / 4);
+      scaler_.draw(picture, cells, reinterpret_cast<std::uint32_t*>(corner), surface->pitch / 4);
     } else {
       // Scaled in the picture's format into a buffer of the area's size,
       // then converted into the window's.
       staging_.resize(static_cast<std::size_t>(area.width) * static_cast<std::size_t>(area.height));
-      scaler_.draw(picture_, cells, staging_.data(), area.width);
+      scaler_.draw(picture, cells, staging_.data(), area.width);
       SDL_ConvertPixels(area.width, area.height, SDL_PIXELFORMAT_ARGB8888, staging_.data(),
                         area.width * 4, format, corner, surface->pitch);
     }
@@ -624,7 +599,7 @@ bool WindowConsole::wait_for_input(int milliseconds) {
   Clock::time_point deadline =
       milliseconds < 0 ? Clock::time_point::max() : now + std::chrono::milliseconds(milliseconds);
   // Hidden or minimised, the blink is not seen: the rest is not cut short for it.
-  const int blink = shown() ? cursor_.until_change(now) : -1;
+  const int blink = shown() ? drawing_->until_blink(now) : -1;
   if (blink >= 0)
     deadline = std::min(deadline, now + std::chrono::milliseconds(std::max(blink, 1)));
   // Shown again after a rest that no blink cut short, the poll must start

@@ -11,12 +11,12 @@
 #include <utility>
 #include <vector>
 
-#include "console/blinking_cursor.hpp"
 #include "console/console_core.hpp"
 #include "console/stderr_log.hpp"
 #include "console/stop_signals.hpp"
 #include "console/text_screen.hpp"
 #include "picture/glyph_font.hpp"
+#include "picture/picture_presenter.hpp"
 #include "picture/renderer.hpp"
 #include "sound/speaker.hpp"
 #include "window/key_table.hpp"
@@ -51,7 +51,7 @@ class WindowConsole final : public ConsoleCore {
   ~WindowConsole() override;
 
   // The picture as last drawn, cursor included.
-  const PixelImage& picture() const { return picture_; }
+  const PixelImage& picture() const { return drawing_->picture(); }
   // What the window shows now, read back from its pixels (bars included).
   PixelImage window_pixels();
 
@@ -77,8 +77,7 @@ class WindowConsole final : public ConsoleCore {
   bool open_drawing(std::string& reason);
 
   bool ready_to_draw(bool may_wait) override;
-  void draw_cell(int row, int col, const Cell& cell) override;
-  void show_drawn(const CursorSpot& cursor, bool changed) override;
+  void show(const FrameUpdate& update) override;
   bool take_input() override;
   bool wait_for_input(int milliseconds) override;
   void rest(int milliseconds) override;
@@ -88,9 +87,6 @@ class WindowConsole final : public ConsoleCore {
   void give_back() override;
   void start_program(const std::string& name) override;
 
-  // Renders a cell of the screen into the picture, lit by the cursor or not,
-  // and marks it for the window.
-  void render(int row, int col, bool lit);
   // Whether the window can be seen: not hidden, not minimised.
   bool shown() const;
   // Sends the changed cells to the window, scaled to fit (the whole window
@@ -146,19 +142,14 @@ class WindowConsole final : public ConsoleCore {
   // Where the window's pixels are not of the picture's own format, a
   // scaled row goes through here on its way.
   std::vector<std::uint32_t> staging_;
-  GlyphFont font_;
-  PixelImage picture_;
+  // The picture of the frames, made once the font is loaded.
+  std::optional<PicturePresenter> drawing_;
   StderrLog library_log_{default_stderr_log_path()};
   std::optional<Speaker> speaker_;
   KeyTranslator translator_;
   std::optional<StopSignals> stop_signals_;
   std::thread signal_watch_;
 
-  BlinkingCursor cursor_;
-  // Of each row of cells, the first and last column changed since the
-  // window's pixels were (first > last: none).
-  std::array<std::pair<int, int>, screen_rows> dirty_{};
-  bool any_dirty_ = true;
   bool visible_ = true;
   bool maximised_before_full_screen_ = false;
   bool redraw_ = true;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "tests/support/scripted_console.hpp"
 
@@ -107,33 +108,47 @@ TEST(TextScreen, NumberTextHasASignPositionAndPrintNumberATrailingSpace) {
   EXPECT_EQ(con.text_at(2, 1, 6), "[ 10 ]");
 }
 
-struct CountingClient : FrameClient {
-  explicit CountingClient(TextScreen& s) : screen(s) {}
-  void show_frame() override {
-    frames.push_back(screen.row_text(2).substr(11, 5));
-    screen.mark_shown();
+// Row 2, columns 12 to 16, of each frame held.
+std::vector<std::string> held_gaps(TextScreen& screen) {
+  std::vector<std::string> gaps;
+  for (const ScreenFrame& frame : screen.take_held_frames()) {
+    std::string gap;
+    for (int c = 11; c < 16; ++c)
+      gap += static_cast<char>(frame.cells[1][static_cast<std::size_t>(c)].ch);
+    gaps.push_back(gap);
   }
-  TextScreen& screen;
-  std::vector<std::string> frames;
-};
+  return gaps;
+}
 
-TEST(TextScreen, AFrameIsShownBeforeAChangedCellChangesAgain) {
+TEST(TextScreen, AFrameIsHeldBeforeAChangedCellChangesAgain) {
   TextScreen screen;
-  CountingClient client(screen);
-  screen.set_frame_client(&client);
   screen.move_cursor(2, 12);
   screen.print_text("*****");
+  screen.take_held_frames();
   screen.mark_shown();
   screen.move_cursor(2, 13);
   screen.print_text("   ");  // first change since the frame: no frame yet
-  EXPECT_TRUE(client.frames.empty());
+  EXPECT_TRUE(held_gaps(screen).empty());
   screen.move_cursor(2, 13);
-  screen.print_text("***");  // the gap is shown before the stars return
-  ASSERT_EQ(client.frames.size(), 1U);
-  EXPECT_EQ(client.frames[0], "*   *");
+  screen.print_text("***");  // the gap is held before the stars return
   screen.move_cursor(2, 13);
   screen.print_text("***");  // writing the same again changes nothing
-  EXPECT_EQ(client.frames.size(), 1U);
+  EXPECT_EQ(held_gaps(screen), std::vector<std::string>{"*   *"});
+  EXPECT_TRUE(held_gaps(screen).empty()) << "taken once";
+}
+
+TEST(TextScreen, FramesHeldBetweenTwoWaitsAreBoundedAndKeepTheLatest) {
+  TextScreen screen;
+  // Every line printed on row 24 scrolls the one before it up: a frame each.
+  for (int n = 0; n < 200; ++n) {
+    screen.move_cursor(24, 1);
+    screen.print_text(std::to_string(n));
+    screen.new_line();
+  }
+  const std::vector<ScreenFrame> frames = screen.take_held_frames();
+  ASSERT_FALSE(frames.empty());
+  EXPECT_LE(frames.size(), 64U);
+  EXPECT_EQ(frames.back().cells[23][0].ch, '1') << "the latest state is the one kept last";
 }
 
 }  // namespace

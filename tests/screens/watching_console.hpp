@@ -23,12 +23,12 @@ struct Picture {
 
 // A scripted console that also keeps what the player saw: the screen each
 // time a key was read (the program was waiting), and each frame the screen
-// asked to show because a changed cell was about to change again.
-class WatchingConsole : public ScriptedConsole, private FrameClient {
+// held because a changed cell was about to change again, taken at every
+// wait as a console shows them.
+class WatchingConsole : public ScriptedConsole {
  public:
-  WatchingConsole() { screen_.set_frame_client(this); }
-
   Key read_key() override {
+    take_frames();
     Key key = ScriptedConsole::read_key();
     if (!key.empty()) {
       keys_read.push_back(picture());
@@ -38,23 +38,45 @@ class WatchingConsole : public ScriptedConsole, private FrameClient {
     return key;
   }
 
-  Picture picture() const {
+  void beep() override {
+    take_frames();
+    ScriptedConsole::beep();
+  }
+  void tone(int hz, int ticks) override {
+    take_frames();
+    ScriptedConsole::tone(hz, ticks);
+  }
+  void pause(int milliseconds) override {
+    take_frames();
+    ScriptedConsole::pause(milliseconds);
+  }
+  void hand_over(const std::string& name) override {
+    take_frames();
+    ScriptedConsole::hand_over(name);
+  }
+
+  Picture picture() const { return picture_of(screen_.frame()); }
+
+  static Picture picture_of(const ScreenFrame& frame) {
+    static constexpr const char* hex = "0123456789ABCDEF";
     Picture p;
     p.text.resize(26);
     p.fg.resize(26);
     p.bg.resize(26);
     for (int row = 1; row <= 25; ++row) {
       const auto r = static_cast<std::size_t>(row);
-      p.text[r] = row_text(row);
-      p.fg[r] = row_fg(row);
-      p.bg[r] = row_bg(row);
+      for (const Cell& cell : frame.cells[r - 1]) {
+        p.text[r] += static_cast<char>(cell.ch);
+        p.fg[r] += hex[cell.fg & 15];
+        p.bg[r] += hex[cell.bg & 15];
+      }
     }
-    p.screen_text = screen_text();
-    p.screen_fg = screen_fg();
-    p.screen_bg = screen_bg();
-    p.cursor_row = screen().cursor_row();
-    p.cursor_column = screen().cursor_column();
-    p.cursor_visible = screen().cursor_visible();
+    p.screen_text = screen_text(frame.cells);
+    p.screen_fg = screen_fg(frame.cells);
+    p.screen_bg = screen_bg(frame.cells);
+    p.cursor_row = frame.cursor_row;
+    p.cursor_column = frame.cursor_column;
+    p.cursor_visible = frame.cursor_visible;
     return p;
   }
 
@@ -63,8 +85,8 @@ class WatchingConsole : public ScriptedConsole, private FrameClient {
   std::vector<Picture> frames;
 
  private:
-  void show_frame() override {
-    frames.push_back(picture());
+  void take_frames() {
+    for (const ScreenFrame& frame : screen_.take_held_frames()) frames.push_back(picture_of(frame));
     screen_.mark_shown();
   }
 };

@@ -11,10 +11,10 @@ constexpr const char* hex_digits = "0123456789ABCDEF";
 
 // One line of the dump for each row, made of one piece for each cell.
 template <typename Piece>
-std::string screen_dump(const TextScreen& screen, Piece piece) {
+std::string screen_dump(const ScreenCells& cells, Piece piece) {
   std::string dump;
-  for (int row = 1; row <= screen_rows; ++row) {
-    for (int col = 1; col <= screen_columns; ++col) piece(dump, screen.cell(row, col));
+  for (const auto& row : cells) {
+    for (const Cell& cell : row) piece(dump, cell);
     dump += '\n';
   }
   return dump;
@@ -114,19 +114,19 @@ std::string ScriptedConsole::bg_at(int row, int from, int to) const {
                             static_cast<std::size_t>(to - from + 1));
 }
 
-std::string ScriptedConsole::screen_text() const {
-  return screen_dump(screen_, [](std::string& out, const Cell& cell) {
+std::string ScriptedConsole::screen_text(const ScreenCells& cells) {
+  return screen_dump(cells, [](std::string& out, const Cell& cell) {
     append_utf8(out, cp437_to_unicode(cell.ch));
   });
 }
 
-std::string ScriptedConsole::screen_fg() const {
-  return screen_dump(screen_, [](std::string& out, const Cell& cell) {
+std::string ScriptedConsole::screen_fg(const ScreenCells& cells) {
+  return screen_dump(cells, [](std::string& out, const Cell& cell) {
     out += cp437_blank(cell.ch) ? ' ' : hex_digits[cell.fg & 0xF];
   });
 }
 
-std::string ScriptedConsole::screen_bg() const {
-  return screen_dump(screen_,
+std::string ScriptedConsole::screen_bg(const ScreenCells& cells) {
+  return screen_dump(cells,
                      [](std::string& out, const Cell& cell) { out += hex_digits[cell.bg & 0xF]; });
 }

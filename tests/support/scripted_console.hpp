@@ -74,9 +74,13 @@ class ScriptedConsole : public Console {
   // The text shows every character as its glyph, in UTF-8 (254 is "■"). The
   // colours are one hex digit a cell: the background of every cell, and the
   // foreground of every cell that shows ink (a blank cell is a space there).
-  std::string screen_text() const;
-  std::string screen_fg() const;
-  std::string screen_bg() const;
+  std::string screen_text() const { return screen_text(screen_.cells()); }
+  std::string screen_fg() const { return screen_fg(screen_.cells()); }
+  std::string screen_bg() const { return screen_bg(screen_.cells()); }
+  // The same of any frame.
+  static std::string screen_text(const ScreenCells& cells);
+  static std::string screen_fg(const ScreenCells& cells);
+  static std::string screen_bg(const ScreenCells& cells);
 
  private:
   struct Entry {

@@ -1,12 +1,13 @@
-// The picture as the canvas takes it: the window renderer's pixels in the
-// canvas's byte order, and only the rectangle of the cells drawn since it
-// was last sent.
+// The picture as the canvas takes it: the presenter's pixels in the canvas's
+// byte order, and only the rectangle around what changed since it was last
+// sent.
 #include <gtest/gtest.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "picture/picture_presenter.hpp"
 #include "web/canvas_picture.hpp"
 
 namespace {
@@ -31,20 +32,27 @@ std::uint32_t canvas_pixel(const CanvasPicture& canvas, int x, int y, bool& opaq
   return (std::uint32_t{rgba[at]} << 16) | (std::uint32_t{rgba[at + 1]} << 8) | rgba[at + 2];
 }
 
+// Presents screen as a frame after the frame shown (whole: the first).
+void present(PicturePresenter& presenter, ScreenCells& shown, const TextScreen& screen,
+             bool whole) {
+  const FrameChange change = frame_change(shown, screen.cells(), whole, {}, {});
+  presenter.present(FrameUpdate{shown, screen.cells(), change}, PicturePresenter::Clock::now());
+  shown = screen.cells();
+}
+
 TEST(CanvasPicture, TheCanvasBytesAreTheRenderersPixels) {
   const GlyphFont font = dot_font();
+  PicturePresenter presenter(font);
   CanvasPicture canvas;
   TextScreen screen;
   screen.set_colors(14, 1);
   screen.move_cursor(3, 5);
   screen.print_text("AB");
+  ScreenCells shown{};
+  present(presenter, shown, screen, true);
+  canvas.copy(presenter.picture(), presenter.take_changed());
   PixelImage expected = blank_picture();
   render_screen(expected, font, screen, false);
-  for (int row = 1; row <= screen_rows; ++row) {
-    for (int col = 1; col <= screen_columns; ++col) {
-      canvas.draw_cell(font, row, col, screen.cell(row, col), false);
-    }
-  }
   int wrong = 0;
   for (int y = 0; y < picture_height; ++y) {
     for (int x = 0; x < picture_width; ++x) {
@@ -58,28 +66,35 @@ TEST(CanvasPicture, TheCanvasBytesAreTheRenderersPixels) {
   EXPECT_EQ(canvas_pixel(canvas, 4 * cell_width + 1, 2 * cell_height, opaque), 0x0000AAU);
 }
 
-TEST(CanvasPicture, OnlyTheCellsDrawnSinceTheLastTakeAreSent) {
-  const GlyphFont font = dot_font();
+TEST(CanvasPicture, OnlyTheCellsChangedSinceTheLastTakeAreSent) {
+  PicturePresenter presenter(dot_font());
   CanvasPicture canvas;
-  EXPECT_EQ(canvas.take_changed().width, 0) << "nothing drawn yet";
-  canvas.draw_cell(font, 19, 27, Cell{' ', 10, 0}, true);
-  const PixelRect one = canvas.take_changed();
+  TextScreen screen;
+  ScreenCells shown{};
+  present(presenter, shown, screen, true);
+  canvas.copy(presenter.picture(), presenter.take_changed());
+  EXPECT_EQ(canvas.copy(presenter.picture(), presenter.take_changed()).width, 0)
+      << "nothing changed since";
+  screen.move_cursor(19, 27);
+  screen.set_colors(10, 0);
+  screen.print_text("x");
+  present(presenter, shown, screen, false);
+  const PixelRect one = canvas.copy(presenter.picture(), presenter.take_changed());
   EXPECT_EQ(one.x, 26 * cell_width);
   EXPECT_EQ(one.y, 18 * cell_height);
   EXPECT_EQ(one.width, cell_width);
   EXPECT_EQ(one.height, cell_height);
-  EXPECT_EQ(canvas.take_changed().width, 0) << "taken once";
   // Two cells far apart: the rectangle around both.
-  canvas.draw_cell(font, 2, 38, Cell{'x', 7, 0}, false);
-  canvas.draw_cell(font, 5, 3, Cell{'y', 7, 0}, false);
-  const PixelRect both = canvas.take_changed();
+  screen.move_cursor(2, 38);
+  screen.print_text("x");
+  screen.move_cursor(5, 3);
+  screen.print_text("y");
+  present(presenter, shown, screen, false);
+  const PixelRect both = canvas.copy(presenter.picture(), presenter.take_changed());
   EXPECT_EQ(both.x, 2 * cell_width);
   EXPECT_EQ(both.y, 1 * cell_height);
   EXPECT_EQ(both.width, 36 * cell_width);
   EXPECT_EQ(both.height, 4 * cell_height);
-  // A cell off the screen draws nothing.
-  canvas.draw_cell(font, 26, 1, Cell{}, false);
-  EXPECT_EQ(canvas.take_changed().width, 0);
 }
 
 }  // namespace
