@@ -212,18 +212,23 @@ void StderrLog::stop() {
 
 std::string default_stderr_log_path() {
   // The base folders count only as absolute paths, as the desktop's rules
-  // say, and only when they are there: the game makes its own folders in
-  // them, never the base folder or the ones above it.
-  const auto is_folder = [](const char* path) {
+  // say. The game makes its own folders below them, and the state folder
+  // itself where the folder it belongs in is there, but never the home
+  // folder or a folder above it.
+  const auto is_folder = [](const std::string& path) {
     struct stat about {};
-    return path != nullptr && path[0] == '/' && stat(path, &about) == 0 && S_ISDIR(about.st_mode);
+    return path[0] == '/' && stat(path.c_str(), &about) == 0 && S_ISDIR(about.st_mode);
   };
   std::string base;
   const char* state = std::getenv("XDG_STATE_HOME");
   const char* home = std::getenv("HOME");
   if (state != nullptr && state[0] == '/') {
-    if (is_folder(state)) base = state;
-  } else if (is_folder(home)) {
+    const std::string folder = state;
+    const std::size_t last = folder.find_last_not_of('/');
+    const std::size_t slash = last == std::string::npos ? 0 : folder.rfind('/', last);
+    const std::string above = slash == 0 ? "/" : folder.substr(0, slash);
+    if (is_folder(folder) || is_folder(above)) base = folder;
+  } else if (home != nullptr && is_folder(home)) {
     base = std::string(home) + "/.local/state";
   }
   if (base.empty()) return "";

@@ -327,8 +327,10 @@ TEST(StderrLogPath, FromTheStateFolderOrTheHomeFolderOnePerRunWhereTheyAreThere)
       {"", home, home + "/.local/state/vexilar-tirven/" + run_log},
       // A relative state folder does not count.
       {"state", home, home + "/.local/state/vexilar-tirven/" + run_log},
-      // A state folder or a home that is not there is not made.
-      {missing, home, ""},
+      // A state folder may be made in a folder that is there, but nothing
+      // above it, nor a home that is not there.
+      {missing, home, missing + "/vexilar-tirven/" + run_log},
+      {missing + "/state", home, ""},
       {std::nullopt, missing, ""},
       {std::nullopt, "relative", ""},
       {std::nullopt, std::nullopt, ""},

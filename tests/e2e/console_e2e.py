@@ -453,14 +453,20 @@ class LibraryOutput(PaneTest):
         self.addCleanup(lambda: os.remove(fifo))
         self.addCleanup(feeder.close)
         pane.wait_ready()
+        # The first beeps make the speaker, whose device takes its time to
+        # fail: they are the bell, and the game goes on meanwhile.
+        pane.send("b")
+        pane.wait(lambda: pane.bells() == 2, "two bells")
+        pane.wait_echo("98", 1)
         complaint = "cannot find card 'vt_no_such_card'"
         pane.wait(lambda: complaint in (pane.library_log() or "") or
                   any(complaint in line for line in pane.lines(joined=True)),
                   "the audio library's complaint")
-        # The device failed: beeps are the bell now, and the screen is the probe's alone.
+        # The device failed: beeps are the bell from then on, and the screen
+        # is the probe's alone.
         pane.send("b")
-        pane.wait(lambda: pane.bells() == 2, "two bells")
-        pane.wait_echo("98", 1)
+        pane.wait(lambda: pane.bells() == 4, "four bells")
+        pane.wait_echo("98", 2)
         lines = pane.lines()
         self.assertNotIn(b"ALSA", pane.output_bytes())
         self.assertTrue(all(line[:20].strip() == "" and line[60:].strip() == ""
