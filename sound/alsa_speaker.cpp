@@ -338,12 +338,14 @@ Speaker::~Speaker() {
   // program does not wait for it.
   const bool busy = d.writing || d.opening;
   d.abandoned = busy;
+  // Once the lock is let go an abandoned device may be freed at any moment.
+  const pthread_t worker = d.worker;
   d.notify();
   pthread_mutex_unlock(&d.lock);
   if (busy) {
-    pthread_detach(d.worker);
+    pthread_detach(worker);
   } else {
-    pthread_join(d.worker, nullptr);
+    pthread_join(worker, nullptr);
     Device::destroy(&d);
   }
 }

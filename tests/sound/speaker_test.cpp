@@ -584,6 +584,9 @@ int speaker_without_room() {
 // on with the bell. Tried in a child process, whose limit stays its own.
 TEST_F(SpeakerEnvironment, ASpeakerThatCannotStartItsThreadHasNoDevice) {
   NEEDS_THE_SPEAKER();
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer's own memory needs more room than the limit leaves";
+#endif
   use_file_device(file_.string());
   // A fresh process: one forked from this one could reuse the stack of a
   // thread an earlier test ended.
