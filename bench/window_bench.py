@@ -167,22 +167,30 @@ def sound_figures(display, probe, game_path, bin_dir):
         game.close()
 
 
-def sound_beside(game_path, other_path, probe, rounds=3):
-    """This build's window sound beside another build's, in turns, in one run."""
+def with_display(measure_on):
+    """What measure_on(display, folder) gives on an X server of the bench's
+    own, with a folder of its own that holds a RETURN; both go afterwards."""
     display = w.Display()
     bin_dir = tempfile.mkdtemp(prefix="vt-window-bench-")
     try:
         with open(os.path.join(bin_dir, "RETURN"), "w") as f:
             f.write("#!/bin/sh\n")
         os.chmod(os.path.join(bin_dir, "RETURN"), 0o755)
+        return measure_on(display, bin_dir)
+    finally:
+        display.close()
+        shutil.rmtree(bin_dir, ignore_errors=True)
+
+
+def sound_beside(game_path, other_path, probe, rounds=3):
+    """This build's window sound beside another build's, in turns, in one run."""
+    def measure_on(display, bin_dir):
         runs = {game_path: [], other_path: []}
         for _ in range(rounds):
             for path in (game_path, other_path):
                 runs[path].append(sound_figures(display, probe, path, bin_dir))
         return runs
-    finally:
-        display.close()
-        shutil.rmtree(bin_dir, ignore_errors=True)
+    return with_display(measure_on)
 
 
 def sound_table(runs, names):
@@ -323,18 +331,10 @@ def starts(display, probe, game_path, bin_dir):
 
 
 def measure(game_path, probe):
-    display = w.Display()
-    bin_dir = tempfile.mkdtemp(prefix="vt-window-bench-")
-    try:
-        with open(os.path.join(bin_dir, "RETURN"), "w") as f:
-            f.write("#!/bin/sh\n")
-        os.chmod(os.path.join(bin_dir, "RETURN"), 0o755)
-        return dict(starts=starts(display, probe, game_path, bin_dir),
-                    device=session(display, probe, game_path, True, bin_dir),
-                    no_device=session(display, probe, game_path, False, bin_dir))
-    finally:
-        display.close()
-        shutil.rmtree(bin_dir, ignore_errors=True)
+    return with_display(lambda display, bin_dir: dict(
+        starts=starts(display, probe, game_path, bin_dir),
+        device=session(display, probe, game_path, True, bin_dir),
+        no_device=session(display, probe, game_path, False, bin_dir)))
 
 
 def verdict(met):
