@@ -38,8 +38,11 @@ int map_pages_as_used(dl_phdr_info* info, std::size_t /*size*/, void* /*data*/) 
 
 }  // namespace
 
-// Memory for the module's own objects comes from the C library; the module
-// makes nothing with new but through these, and frees the speaker it made.
+// Memory for the module's own objects comes from the C library: the
+// speaker it makes, and frees when the game lets it go.
+void* operator new(std::size_t size, const std::nothrow_t& /*nothrow*/) noexcept {
+  return std::malloc(size == 0 ? 1 : size);
+}
 void* operator new(std::size_t size) {
   void* memory = std::malloc(size == 0 ? 1 : size);
   if (memory == nullptr) std::abort();
@@ -55,7 +58,5 @@ extern "C" void __cxa_pure_virtual() { std::abort(); }
 extern "C" __attribute__((visibility("default"))) SpeakerDevice* vexilar_tirven_speaker_2(
     double close_after_idle) noexcept {
   dl_iterate_phdr(map_pages_as_used, nullptr);
-  void* memory = std::malloc(sizeof(alsa_audio::Speaker));
-  if (memory == nullptr) return nullptr;
-  return new (memory) alsa_audio::Speaker(close_after_idle);
+  return new (std::nothrow) alsa_audio::Speaker(close_after_idle);
 }
