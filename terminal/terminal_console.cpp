@@ -18,12 +18,12 @@
 #include <vector>
 
 #include "console/cp437.hpp"
+#include "console/message_text.hpp"
 #include "console/poll_rest.hpp"
 #include "console/program_name.hpp"
 #include "console/stop_signals.hpp"
 #include "console/utf8.hpp"
 #include "terminal/direct_color.hpp"
-#include "terminal/message_text.hpp"
 
 #define NCURSES_WIDECHAR 1
 #include <curses.h>
