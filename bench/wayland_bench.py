@@ -23,6 +23,7 @@ Usage: bench/wayland_bench.py [path/to/game] [--out bench/RESULTS.md]
 import argparse
 import os
 import re
+import signal
 import sys
 import time
 
@@ -147,6 +148,10 @@ its own beside them.
 
 
 def main():
+    # A signal ends the bench as an exception does: the X server, the
+    # compositor and the folders in /tmp go in the finally blocks.
+    for sig in (signal.SIGTERM, signal.SIGHUP):
+        signal.signal(sig, lambda signum, _: sys.exit(128 + signum))
     parser = argparse.ArgumentParser()
     parser.add_argument("game", nargs="?", default=os.path.join(HERE, "..", "build",
                                                                 "vexilar-tirven"))

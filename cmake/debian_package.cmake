@@ -16,7 +16,7 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
        "its right place, an R for every right letter in another place. Four skill\n"
        "levels, from three letters out of A-J in eight guesses to six letters out\n"
        "of A-P in fourteen. It runs in a terminal of at least 40x24 and plays its\n"
-       "sounds through SDL2 audio or the terminal bell.")
+       "sounds through ALSA (libasound) or the terminal bell.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -44,6 +44,13 @@ if(TARGET window)
 else()
   set(VT_WITH_WINDOW OFF)
 endif()
+# The speaker module plays through ALSA's libasound2; dpkg-shlibdeps finds
+# it there too.
+if(TARGET vexilar-tirven-speaker)
+  set(VT_WITH_ALSA ON)
+else()
+  set(VT_WITH_ALSA OFF)
+endif()
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "")
 if(VT_WITH_WINDOW)
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-pc")
@@ -56,6 +63,9 @@ if(VT_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
   string(JOIN ", " CPACK_DEBIAN_PACKAGE_DEPENDS libc6 libstdc++6 libncursesw6 ${CPACK_DEBIAN_PACKAGE_DEPENDS})
+  if(VT_WITH_ALSA)
+    string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", libasound2")
+  endif()
   if(VT_WITH_SDL2)
     string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", libsdl2-2.0-0")
   endif()

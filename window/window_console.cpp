@@ -9,6 +9,9 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -620,13 +623,20 @@ void WindowConsole::sound(double hz, double seconds) {
     // window is kept alive here, so that its close button still works.
     std::atomic<bool> done = false;
     bool played = false;
-    std::thread player([&] {
-      played = speaker_->play(hz, seconds);
+    std::optional<std::thread> player;
+    try {
+      player.emplace([&] {
+        played = speaker_->play(hz, seconds);
+        done = true;
+        wake_window();
+      });
+    } catch (const std::system_error&) {
+      // No thread for the sound (no memory, or the process limit): the
+      // window waits out its time in silence instead.
       done = true;
-      wake_window();
-    });
+    }
     pump(Clock::time_point::max(), [&done] { return done.load(); });
-    player.join();
+    if (player) player->join();
     if (played) return;
   }
   const Clock::time_point now = Clock::now();

@@ -329,7 +329,11 @@ class WaylandGame(w.Game):
         os.chmod(os.path.join(self.bin_dir, "RETURN"), 0o755)
         env = dict(env if env is not None else compositor.env)
         env["PATH"] = self.bin_dir + ":" + env.get("PATH", "/usr/bin:/bin")
-        env["SDL_AUDIODRIVER"] = "dummy"
+        # ALSA's null device: a real device that plays nothing.
+        null_device = os.path.join(self.bin_dir, "alsa.conf")
+        with open(null_device, "w") as f:
+            f.write("pcm.!default { type null }\n")
+        env["ALSA_CONFIG_PATH"] = null_device
         env["XDG_STATE_HOME"] = self.bin_dir
         self.proc = subprocess.Popen([game, "--window"], env=env, stdin=subprocess.DEVNULL,
                                      stdout=subprocess.DEVNULL, stderr=stderr)
@@ -543,7 +547,7 @@ def group_mutter_keys(compositor, game_path, shots):
 def group_both_displays(compositor, game_path, shots):
     """With both an X display and a Wayland one named, and no driver chosen,
     the window opens on X."""
-    env = dict(compositor.env, DISPLAY=compositor.xvfb.name, SDL_AUDIODRIVER="dummy")
+    env = dict(compositor.env, DISPLAY=compositor.xvfb.name)
     env.pop("SDL_VIDEODRIVER", None)
     game = WaylandGame(compositor, game_path, env=env)
     try:

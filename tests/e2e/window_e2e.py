@@ -263,7 +263,11 @@ class Game:
         os.chmod(os.path.join(self.bin_dir, "RETURN"), 0o755)
         env = dict(display.env)
         env["PATH"] = self.bin_dir + ":" + env.get("PATH", "/usr/bin:/bin")
-        env["SDL_AUDIODRIVER"] = "dummy"
+        # ALSA's null device: a real device that plays nothing.
+        null_device = os.path.join(self.bin_dir, "alsa.conf")
+        with open(null_device, "w") as f:
+            f.write("pcm.!default { type null }\n")
+        env["ALSA_CONFIG_PATH"] = null_device
         env["XDG_STATE_HOME"] = self.bin_dir
         self.proc_env = env
         self.proc = subprocess.Popen([game, "--window", *options], env=env,
