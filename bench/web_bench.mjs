@@ -130,7 +130,7 @@ const whole_text = (w) => `${fmt(w.cpu, 2)} % CPU, ${fmt(w.wakeups, 0)} wake-ups
 // a tap's time to the canvas is measured too.
 async function against_floor(server, rows, phone) {
   const where = phone ? 'on a phone (390 x 844, ratio 3, touch)' : 'on a computer (1100 x 850)';
-  const browser = await launch_browser();
+  const browser = await tracked_browser();
   try {
     const page = await open_page(browser);
     if (phone) await page.emulate({ viewport: PHONE, userAgent: 'Mozilla/5.0 (Linux; Android 14) Mobile' });
@@ -189,7 +189,7 @@ async function against_floor(server, rows, phone) {
 // At a 4K full screen (3840 x 2160 device pixels): the menu at rest, the
 // page's main thread and the whole browser, and a key to the canvas.
 async function at_4k(server, rows) {
-  const browser = await launch_browser();
+  const browser = await tracked_browser();
   try {
     const page = await open_page(browser);
     await page.setViewport(UHD);
@@ -278,12 +278,47 @@ async function key_to_canvas(page, keys) {
   return delays;
 }
 
+// What the bench has running: a browser's profile lives in /tmp until the
+// browser is closed, so a bench stopped by a signal closes them first.
+const running = new Set();
+for (const signal of ['SIGINT', 'SIGTERM', 'SIGHUP']) {
+  process.on(signal, async () => {
+    await Promise.allSettled([...running].map((stop) => stop()));
+    process.exit(128 + os.constants.signals[signal]);
+  });
+}
+
+// A browser whose profile goes with it however the bench ends.
+async function tracked_browser() {
+  const browser = await launch_browser();
+  const stop = () => browser.close();
+  running.add(stop);
+  const close = browser.close.bind(browser);
+  browser.close = async () => {
+    running.delete(stop);
+    await close();
+  };
+  return browser;
+}
+
 async function main() {
+  // The site with the floor page beside it, in a folder of the bench's own.
   const served = fs.mkdtempSync(path.join(os.tmpdir(), 'vt-web-bench-'));
+  const remove_served = () => fs.rmSync(served, { recursive: true, force: true });
+  running.add(remove_served);
   fs.cpSync(site, served, { recursive: true });
   fs.copyFileSync(path.join(bench_dir, 'web_floor.html'), path.join(served, 'web_floor.html'));
   const server = await Server.start(served);
-  const browser = await launch_browser();
+  const stop_server = () => server.stop();
+  running.add(stop_server);
+  let browser;
+  try {
+    browser = await tracked_browser();
+  } catch (error) {
+    await server.stop();
+    remove_served();
+    throw error;
+  }
   const rows = [];
   try {
     const size = site_size();
@@ -391,7 +426,9 @@ async function main() {
   } finally {
     if (browser.connected) await browser.close();
     await server.stop();
-    fs.rmSync(served, { recursive: true, force: true });
+    running.delete(stop_server);
+    remove_served();
+    running.delete(remove_served);
   }
   return rows;
 }
@@ -411,10 +448,12 @@ const rows = await main();
 const load_after = os.loadavg()[0];
 const today = new Date().toISOString().slice(0, 10);
 const chromium = (await (async () => {
-  const browser = await launch_browser();
-  const version = await browser.version();
-  await browser.close();
-  return version;
+  const browser = await tracked_browser();
+  try {
+    return await browser.version();
+  } finally {
+    await browser.close();
+  }
 })());
 const section = `## Web edition
 

@@ -83,13 +83,15 @@ export async function launch_browser(name = browser_name()) {
   let browser;
   let profile = null;
   if (name === 'firefox') {
+    // Puppeteer makes Firefox's profile and removes it when the browser closes.
     browser = await puppeteer.launch({
       browser: 'firefox', executablePath: executable, headless: true, defaultViewport: null,
       protocolTimeout: 60000,
       // Sound may start at a key, as a player's first key lets it; no
       // updates, studies or first-run pages.
       extraPrefsFirefox: { 'media.autoplay.default': 0, 'app.update.enabled': false,
-        'datareporting.policy.dataSubmissionEnabled': false, 'dom.serviceWorkers.testing.enabled': true },
+        'datareporting.policy.dataSubmissionEnabled': false,
+        'dom.serviceWorkers.testing.enabled': true },
     });
   } else {
     profile = fs.mkdtempSync(path.join(os.tmpdir(), 'vt-web-profile-'));
@@ -98,10 +100,16 @@ export async function launch_browser(name = browser_name()) {
       `--user-data-dir=${profile}`];
     // Chromium's sandbox cannot start as root; as any other user it stays on.
     if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
-    browser = await puppeteer.launch({
-      executablePath: executable, headless: false, args, defaultViewport: null,
-      ignoreDefaultArgs: ['--headless'], protocolTimeout: 60000,
-    });
+    try {
+      browser = await puppeteer.launch({
+        executablePath: executable, headless: false, args, defaultViewport: null,
+        ignoreDefaultArgs: ['--headless'], protocolTimeout: 60000,
+      });
+    } catch (error) {
+      // A browser that did not start leaves no profile behind.
+      fs.rmSync(profile, { recursive: true, force: true });
+      throw error;
+    }
   }
   browser.vt_name = name;
   const close = browser.close.bind(browser);
