@@ -64,7 +64,11 @@ Module.vt = (function () {
     const asked = performance.now();
     speaker.waking = audio.resume().then(() => {
       speaker.resumes.push(performance.now() - asked);
-    }).catch(() => {}).finally(() => { speaker.waking = null; });
+    }).catch(() => {}).finally(() => {
+      speaker.waking = null;
+      // Awake at last, perhaps after its rest was due: it rests again later.
+      rest_speaker_later();
+    });
     return speaker.waking;
   }
 
@@ -72,7 +76,8 @@ Module.vt = (function () {
     clearTimeout(speaker.rest_timer);
     speaker.rest_timer = setTimeout(() => {
       const audio = speaker.audio;
-      if (audio && speaker.playing === 0 && audio.state === 'running') audio.suspend().catch(() => {});
+      if (!audio || speaker.playing > 0 || speaker.waking) return;
+      if (audio.state === 'running') audio.suspend().catch(() => {});
     }, speaker_rest_ms);
   }
 
