@@ -49,12 +49,15 @@ const fmt = (n, digits = 1) => n.toFixed(digits);
 // The page's own clocks: when each canvas update and each key happened.
 async function instrument(page) {
   await page.evaluateOnNewDocument(() => {
+    // A canvas update is its pixels put, or an area of one colour filled.
     window.vt_bench = { paints: [], keys: [] };
-    const put = CanvasRenderingContext2D.prototype.putImageData;
-    CanvasRenderingContext2D.prototype.putImageData = function (...args) {
-      window.vt_bench.paints.push(performance.now());
-      return put.apply(this, args);
-    };
+    for (const name of ['putImageData', 'fillRect']) {
+      const draw = CanvasRenderingContext2D.prototype[name];
+      CanvasRenderingContext2D.prototype[name] = function (...args) {
+        window.vt_bench.paints.push(performance.now());
+        return draw.apply(this, args);
+      };
+    }
     window.addEventListener('keydown', (event) => window.vt_bench.keys.push(event.timeStamp),
       true);
     window.addEventListener('pointerdown', (event) => window.vt_bench.keys.push(event.timeStamp),

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <bit>
 #include <cstddef>
+#include <optional>
+#include <utility>
 
 namespace {
 
@@ -18,9 +20,28 @@ std::uint32_t canvas_pixel(std::uint32_t argb) {
   }
 }
 
+// Where a pixel's bytes are R, G, B, A and A is the word's top byte, the
+// scaler blends the three colours and makes the pixel opaque whatever order
+// they come in: the texels can be turned to the canvas's order before they
+// are scaled, which is a sixth of the pixels at 3 x 2 a texel and fewer at
+// any larger size.
+constexpr bool scaled_in_canvas_order = std::endian::native == std::endian::little;
+
+// Of one axis, the texels [first, end) that output pixels [begin, end)
+// read, the picture (texels in all) filling the output (pixels in all).
+std::pair<int, int> texels_read(int begin, int end, int texels, int pixels) {
+  const long long s = texels;
+  const long long o = pixels;
+  const auto first = static_cast<int>(begin * s / o);
+  const auto last = static_cast<int>((end * s + o - 1) / o);
+  return {std::clamp(first, 0, texels), std::clamp(last, 0, texels)};
+}
+
 }  // namespace
 
-CanvasPicture::CanvasPicture() { set_size(picture_width, picture_height); }
+CanvasPicture::CanvasPicture() : texels_(blank_picture()) {
+  set_size(picture_width, picture_height);
+}
 
 void CanvasPicture::set_size(int width, int height) {
   if (width <= 0 || height <= 0) return;
@@ -31,28 +52,64 @@ void CanvasPicture::set_size(int width, int height) {
                  canvas_pixel(0xFF000000U));
 }
 
-std::vector<PixelRect> CanvasPicture::copy(const PixelImage& picture,
-                                           const std::vector<PixelRect>& rects) {
-  std::vector<PixelRect> changed;
+std::optional<std::uint32_t> CanvasPicture::one_color(const PixelImage& picture,
+                                                      PixelRect area) const {
+  const auto [x0, x1] = texels_read(area.x, area.x + area.width, picture_width, width_);
+  const auto [y0, y1] = texels_read(area.y, area.y + area.height, picture_height, height_);
+  if (x1 <= x0 || y1 <= y0) return std::nullopt;
+  const std::uint32_t first = picture.at(x0, y0);
+  for (int y = y0; y < y1; ++y) {
+    const auto line = picture.pixels.begin() + std::ptrdiff_t{y} * picture_width;
+    if (!std::all_of(line + x0, line + x1, [first](std::uint32_t p) { return p == first; })) {
+      return std::nullopt;
+    }
+  }
+  return canvas_pixel(first);
+}
+
+void CanvasPicture::take_texels(const PixelImage& picture, PixelRect area) {
+  const auto [x0, x1] = texels_read(area.x, area.x + area.width, picture_width, width_);
+  const auto [y0, y1] = texels_read(area.y, area.y + area.height, picture_height, height_);
+  for (int y = y0; y < y1; ++y) {
+    const std::ptrdiff_t line = std::ptrdiff_t{y} * picture_width;
+    const auto from = picture.pixels.begin() + line;
+    std::transform(from + x0, from + x1, texels_.pixels.begin() + line + x0, canvas_pixel);
+  }
+}
+
+std::vector<CanvasArea> CanvasPicture::copy(const PixelImage& picture,
+                                            const std::vector<PixelRect>& rects) {
+  std::vector<CanvasArea> changed;
   if (picture.width != picture_width || picture.height != picture_height) return changed;
   const std::ptrdiff_t stride = width_;
   for (const PixelRect& rect : rects) {
     const PixelRect area = scaler_.covered(rect);
     if (area.width <= 0 || area.height <= 0) continue;
     std::uint32_t* corner = canvas_.data() + std::ptrdiff_t{area.y} * stride + area.x;
-    scaler_.draw(picture, rect, corner, stride);
-    for (int y = 0; y < area.height; ++y) {
-      std::uint32_t* line = corner + std::ptrdiff_t{y} * stride;
-      std::transform(line, line + area.width, line, canvas_pixel);
+    const std::optional<std::uint32_t> color = one_color(picture, area);
+    if (color) {
+      for (int y = 0; y < area.height; ++y) {
+        std::fill_n(corner + std::ptrdiff_t{y} * stride, area.width, *color);
+      }
+    } else if constexpr (scaled_in_canvas_order) {
+      take_texels(picture, area);
+      scaler_.draw(texels_, rect, corner, stride);
+    } else {
+      scaler_.draw(picture, rect, corner, stride);
+      for (int y = 0; y < area.height; ++y) {
+        std::uint32_t* line = corner + std::ptrdiff_t{y} * stride;
+        std::transform(line, line + area.width, line, canvas_pixel);
+      }
     }
     if (!changed.empty()) {
-      PixelRect& last = changed.back();
-      if (last.x == area.x && last.width == area.width && area.y <= last.y + last.height) {
+      CanvasArea& last = changed.back();
+      if (last.x == area.x && last.width == area.width && area.y <= last.y + last.height &&
+          last.filled == color.has_value() && (!color || last.color == *color)) {
         last.height = std::max(last.height, area.y + area.height - last.y);
         continue;
       }
     }
-    changed.push_back(area);
+    changed.push_back({area, color.has_value(), color.value_or(0)});
   }
   return changed;
 }

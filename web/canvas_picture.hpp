@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "picture/renderer.hpp"
@@ -9,6 +10,13 @@
 // size in device pixels by the window's sharp rule, as R, G, B and A bytes,
 // a rectangle of the picture at a time, so that only what changed goes to
 // the canvas.
+// A rectangle of the canvas that changed: its pixels to send, or one colour
+// (R, G, B, A bytes) that fills it.
+struct CanvasArea : PixelRect {
+  bool filled = false;
+  std::uint32_t color = 0;
+};
+
 class CanvasPicture {
  public:
   // At the picture's own size, 360 x 400, black.
@@ -23,13 +31,24 @@ class CanvasPicture {
   // Scales the picture's rectangles into the canvas and returns the
   // rectangles of the canvas they changed, top to bottom, those of rows
   // one below the other and as wide joined into one; far apart changes
-  // stay apart, so that no pixel between them is sent.
-  std::vector<PixelRect> copy(const PixelImage& picture, const std::vector<PixelRect>& rects);
+  // stay apart, so that no pixel between them is sent. An area of one
+  // colour (a cleared screen, a blank row) is filled, not scaled, and the
+  // page fills it too instead of taking its pixels.
+  std::vector<CanvasArea> copy(const PixelImage& picture, const std::vector<PixelRect>& rects);
   // Row by row, width() pixels a row, 4 bytes a pixel.
   const std::uint8_t* rgba() const { return reinterpret_cast<const std::uint8_t*>(canvas_.data()); }
 
  private:
+  // The one colour of the picture's texels that the canvas's pixels of
+  // area read, in the canvas's byte order; none where they differ.
+  std::optional<std::uint32_t> one_color(const PixelImage& picture, PixelRect area) const;
+  // Turns into texels_ the picture's texels that the canvas's pixels of
+  // area read, in the canvas's byte order.
+  void take_texels(const PixelImage& picture, PixelRect area);
+
   PictureScaler scaler_;
+  // The picture's texels as the canvas's bytes, those last scaled.
+  PixelImage texels_;
   int width_ = 0;
   int height_ = 0;
   // The canvas's pixels, each as its R, G, B, A bytes in memory.

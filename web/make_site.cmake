@@ -29,6 +29,11 @@ file(COPY_FILE ${PROGRAM}/vexilar-tirven.wasm ${SITE}/${wasm_name})
 file(READ ${PAGE}/index.html site_page)
 string(REPLACE "<script src=\"vexilar-tirven.js\"></script>" "<script src=\"${script_name}\"></script>"
                site_page "${site_page}")
+# The wasm is asked for beside the script rather than once the script has
+# run, so that it has come by the time the script compiles it.
+string(REPLACE "<link rel=\"manifest\""
+               "<link rel=\"preload\" href=\"${wasm_name}\" as=\"fetch\" crossorigin>\n<link rel=\"manifest\""
+               site_page "${site_page}")
 file(WRITE ${SITE}/index.html "${site_page}")
 foreach(size 192 512)
   execute_process(COMMAND ${RSVG_CONVERT} -w ${size} -h ${size} -o ${SITE}/icon-${size}.png

@@ -23,10 +23,12 @@ int milliseconds_between(std::chrono::steady_clock::time_point from,
 
 // The page's side (web/page/page.js). Only page_wait suspends the program.
 EM_JS(void, page_paint,
-      (const std::uint8_t* pixels, int canvas_width, int canvas_height, int x, int y, int width,
-       int height),
-      { Module.vt.paint(pixels, canvas_width, canvas_height, x, y, width, height); });
+      (const std::uint8_t* pixels, int canvas_width, int x, int y, int width, int height),
+      { Module.vt.paint(pixels, canvas_width, x, y, width, height); });
 EM_JS(int, page_view, (int* size), { return Module.vt.view(size) ? 1 : 0; });
+EM_JS(void, page_fill, (int x, int y, int width, int height, int rgba),
+      { Module.vt.fill(x, y, width, height, rgba); });
+EM_JS(void, page_canvas_size, (int width, int height), { Module.vt.size(width, height); });
 EM_JS(void, page_screen, (const char* rows, const char* words), { Module.vt.screen(rows, words); });
 EM_JS(int, page_take_key, (char* out), { return Module.vt.take_key(out); });
 EM_JS(int, page_hidden, (), { return Module.vt.hidden() ? 1 : 0; });
@@ -43,17 +45,22 @@ bool WebConsole::ready_to_draw(bool /*may_wait*/) { return true; }
 void WebConsole::show(const FrameUpdate& update) {
   // In a hidden tab the cursor stands lit and still.
   drawing_.present(update, Clock::now(), page_hidden() != 0);
-  // The canvas follows the page's size in device pixels, drawn whole anew.
+  // The canvas follows the page's size in device pixels: made anew, black
+  // on both sides, and drawn whole again.
   std::array<int, 2> size{};
   if (page_view(size.data()) != 0) {
     canvas_.set_size(size[0], size[1]);
+    page_canvas_size(canvas_.width(), canvas_.height());
     drawing_.change_all();
   }
   if (update.change.any_cell() || update.change.whole) tell_screen(update.next);
   if (!drawing_.any_changed()) return;
-  for (const PixelRect& area : canvas_.copy(drawing_.picture(), drawing_.take_changed())) {
-    page_paint(canvas_.rgba(), canvas_.width(), canvas_.height(), area.x, area.y, area.width,
-               area.height);
+  for (const CanvasArea& area : canvas_.copy(drawing_.picture(), drawing_.take_changed())) {
+    if (area.filled) {
+      page_fill(area.x, area.y, area.width, area.height, static_cast<int>(area.color));
+    } else {
+      page_paint(canvas_.rgba(), canvas_.width(), area.x, area.y, area.width, area.height);
+    }
   }
 }
 

@@ -768,12 +768,15 @@ groups.Pixels = async ({ page }) => {
 // second; a screen without the cursor not at all, nor one in a hidden tab.
 groups.Rest = async ({ page, server }) => {
   await page.evaluateOnNewDocument(() => {
+    // A change of the canvas is its pixels put, or an area of one colour filled.
     window.vt_paints = 0;
-    const put = CanvasRenderingContext2D.prototype.putImageData;
-    CanvasRenderingContext2D.prototype.putImageData = function (...args) {
-      window.vt_paints += 1;
-      return put.apply(this, args);
-    };
+    for (const name of ['putImageData', 'fillRect']) {
+      const draw = CanvasRenderingContext2D.prototype[name];
+      CanvasRenderingContext2D.prototype[name] = function (...args) {
+        window.vt_paints += 1;
+        return draw.apply(this, args);
+      };
+    }
   });
   await page.goto(server.url);
   await to_menu(page);

@@ -103,7 +103,7 @@ TEST(CanvasPicture, TheCanvasIsThePictureScaledToItsSize) {
     screen.print_text("AB");
     ScreenCells shown{};
     present(presenter, shown, screen, true);
-    const std::vector<PixelRect> all = canvas.copy(presenter.picture(), presenter.take_changed());
+    const std::vector<CanvasArea> all = canvas.copy(presenter.picture(), presenter.take_changed());
     ASSERT_EQ(all.size(), 1U) << "the rows of the whole screen, joined";
     EXPECT_EQ(all[0].width, width);
     EXPECT_EQ(all[0].height, height);
@@ -112,7 +112,7 @@ TEST(CanvasPicture, TheCanvasIsThePictureScaledToItsSize) {
     screen.move_cursor(3, 6);
     screen.print_text("C");
     present(presenter, shown, screen, false);
-    const std::vector<PixelRect> one = canvas.copy(presenter.picture(), presenter.take_changed());
+    const std::vector<CanvasArea> one = canvas.copy(presenter.picture(), presenter.take_changed());
     ASSERT_EQ(one.size(), 1U);
     EXPECT_LE(one[0].width, width / 40 + 2);
     EXPECT_EQ(wrong_pixels(canvas, font, screen), 0);
@@ -120,6 +120,47 @@ TEST(CanvasPicture, TheCanvasIsThePictureScaledToItsSize) {
     presenter.change_all();
     EXPECT_EQ(canvas.copy(presenter.picture(), presenter.take_changed()).at(0).width, height);
     EXPECT_EQ(wrong_pixels(canvas, font, screen), 0);
+  }
+}
+
+// Areas of one colour are filled, not sent as pixels: a cleared screen is
+// one fill, and two cells of two colours are scaled as before, the blended
+// pixels at their edges included.
+TEST(CanvasPicture, AnAreaOfOneColourIsFilled) {
+  const GlyphFont blank{cell_width, cell_height,
+                        std::vector<std::uint8_t>(std::size_t{256} * cell_width * cell_height, 0)};
+  for (const auto& [width, height] : {std::pair{1080, 800}, std::pair{990, 743}}) {
+    SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+    PicturePresenter presenter(blank);
+    CanvasPicture canvas;
+    canvas.set_size(width, height);
+    TextScreen screen;
+    screen.set_colors(7, 1);
+    screen.clear_screen();
+    ScreenCells shown{};
+    present(presenter, shown, screen, true);
+    const std::vector<CanvasArea> cleared =
+        canvas.copy(presenter.picture(), presenter.take_changed());
+    ASSERT_EQ(cleared.size(), 1U);
+    EXPECT_TRUE(cleared[0].filled);
+    EXPECT_EQ(cleared[0].width, width);
+    EXPECT_EQ(cleared[0].height, height);
+    bool opaque = false;
+    EXPECT_EQ(canvas_pixel(canvas, 0, 0, opaque), 0x0000AAU);
+    const auto* color = reinterpret_cast<const std::uint8_t*>(&cleared[0].color);
+    EXPECT_EQ((std::vector<int>{color[0], color[1], color[2], color[3]}),
+              (std::vector<int>{0x00, 0x00, 0xAA, 0xFF}))
+        << "R, G, B, A in memory";
+    screen.set_colors(7, 4);
+    screen.move_cursor(10, 20);
+    screen.print_text(" ");
+    screen.set_colors(7, 2);
+    screen.print_text(" ");
+    present(presenter, shown, screen, false);
+    const std::vector<CanvasArea> one = canvas.copy(presenter.picture(), presenter.take_changed());
+    ASSERT_EQ(one.size(), 1U);
+    EXPECT_FALSE(one[0].filled);
+    EXPECT_EQ(wrong_pixels(canvas, blank, screen), 0);
   }
 }
 
@@ -136,7 +177,7 @@ TEST(CanvasPicture, OnlyTheCellsChangedSinceTheLastTakeAreSent) {
   screen.set_colors(10, 0);
   screen.print_text("x");
   present(presenter, shown, screen, false);
-  const std::vector<PixelRect> one = canvas.copy(presenter.picture(), presenter.take_changed());
+  const std::vector<CanvasArea> one = canvas.copy(presenter.picture(), presenter.take_changed());
   ASSERT_EQ(one.size(), 1U);
   EXPECT_EQ(one[0].x, 26 * cell_width);
   EXPECT_EQ(one[0].y, 18 * cell_height);
@@ -148,7 +189,7 @@ TEST(CanvasPicture, OnlyTheCellsChangedSinceTheLastTakeAreSent) {
   screen.move_cursor(5, 3);
   screen.print_text("y");
   present(presenter, shown, screen, false);
-  const std::vector<PixelRect> both = canvas.copy(presenter.picture(), presenter.take_changed());
+  const std::vector<CanvasArea> both = canvas.copy(presenter.picture(), presenter.take_changed());
   ASSERT_EQ(both.size(), 2U);
   EXPECT_EQ(both[0].x, 37 * cell_width);
   EXPECT_EQ(both[0].y, 1 * cell_height);

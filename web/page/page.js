@@ -30,7 +30,7 @@ Module.vt = (function () {
   const screen_text = document.getElementById('screen-text');
   const said = document.getElementById('said');
 
-  let image = null;  // the rectangle last sent to the canvas
+  let gathered = null;  // the rows of a rectangle narrower than the canvas, for the canvas
   let keys = [];     // each key as its bytes, oldest first
   let wake = null;   // ends the wait in progress
   let scratch = 0;   // the program's memory of page_contract's scratch layout
@@ -447,24 +447,41 @@ Module.vt = (function () {
   }
 
   return {
-    // Shows the picture's pixels (RGBA, width x height at pixels) in the
-    // rectangle x, y, w, h of the canvas. Only the rectangle goes to the
-    // canvas, copied out first: handing the canvas the whole picture with
-    // a dirty rectangle costs as much as the whole picture.
-    paint(pixels, width, height, x, y, w, h) {
-      if (canvas.width !== width || canvas.height !== height) {
-        canvas.width = width;
-        canvas.height = height;
-        canvas.classList.toggle('texels', width === contract.picture_width &&
-                                          height === contract.picture_height);
+    // The canvas is width x height device pixels from now on, and black.
+    size(width, height) {
+      canvas.width = width;
+      canvas.height = height;
+      canvas.classList.toggle('texels', width === contract.picture_width &&
+                                        height === contract.picture_height);
+    },
+    // Fills the rectangle x, y, w, h of the canvas with one colour, given
+    // as its R, G, B and A bytes in memory order.
+    fill(x, y, w, h, rgba) {
+      context.fillStyle = `rgb(${rgba & 0xff}, ${(rgba >> 8) & 0xff}, ${(rgba >> 16) & 0xff})`;
+      context.fillRect(x, y, w, h);
+    },
+    // Shows the picture's pixels (RGBA, rows of width pixels at pixels) in
+    // the rectangle x, y, w, h of the canvas. Only the rectangle goes to the
+    // canvas (handing it the whole picture with a dirty rectangle costs as
+    // much as the whole picture): rows as wide as the canvas lie one after
+    // the other in the program's memory and go as they are; a narrower
+    // rectangle is gathered into one buffer kept for it. Nothing is made
+    // anew for each frame that the collector would have to take back.
+    paint(pixels, width, x, y, w, h) {
+      const bytes = w * h * 4;
+      let rgba;
+      if (w === width) {
+        rgba = new Uint8ClampedArray(HEAPU8.buffer, pixels + y * width * 4, bytes);
+      } else {
+        if (!gathered || gathered.length < bytes) gathered = new Uint8ClampedArray(bytes);
+        rgba = gathered.subarray(0, bytes);
+        const row_bytes = w * 4;
+        let from = pixels + (y * width + x) * 4;
+        for (let to = 0; to < bytes; to += row_bytes, from += width * 4) {
+          rgba.set(HEAPU8.subarray(from, from + row_bytes), to);
+        }
       }
-      if (!image || image.width !== w || image.height !== h) image = new ImageData(w, h);
-      const row_bytes = w * 4;
-      for (let row = 0; row < h; ++row) {
-        const from = pixels + ((y + row) * width + x) * 4;
-        image.data.set(HEAPU8.subarray(from, from + row_bytes), row * row_bytes);
-      }
-      context.putImageData(image, x, y);
+      context.putImageData(new ImageData(rgba, w, h), x, y);
     },
     // The size the picture is drawn at, in device pixels, written at out
     // (width, height); true once when it changed since last asked.
