@@ -39,7 +39,7 @@ class WebConsole final : public ConsoleCore {
   void play_beep() override;
   void play_tone(int hz, double seconds) override;
   void give_back() override;
-  void start_program(const std::string& name) override;
+  int start_program(const std::string& name) override;
 
   // A sound of hz for seconds through the page's speaker, waited out by the clock.
   void sound(double hz, double seconds);

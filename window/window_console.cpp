@@ -302,12 +302,12 @@ void WindowConsole::close_window() {
 
 void WindowConsole::give_back() { close_window(); }
 
-void WindowConsole::start_program(const std::string& name) {
+int WindowConsole::start_program(const std::string& name) {
   if (options_.start_program) {
     options_.start_program(name);
-    return;
+    return 0;
   }
-  ConsoleCore::start_program(name);
+  return ConsoleCore::start_program(name);
 }
 
 void WindowConsole::start_signal_watch() {
