@@ -406,18 +406,20 @@ void TerminalConsole::stop_for_shell() {
 void TerminalConsole::wait_while_too_small() {
   writer_->size_request(out_);
   flush();
+  int shown_lines = writer_->state().lines;
+  int shown_columns = writer_->state().columns;
   while (!writer_->fits()) {
     // Keys typed at the request are not meant for a screen that cannot be seen.
     input_left_ = false;
     wait_for_input(-1);
-    for (int n = 0; n < reads_per_size_check && read_arrived(); ++n) {
+    for (int n = 0; n < reads_per_size_check && input_arrived() && read_arrived(); ++n) {
     }
     while (decoder_.has_key()) decoder_.take_key();
-    const int lines_before = writer_->state().lines;
-    const int columns_before = writer_->state().columns;
     check_events();
-    if (!writer_->fits() && (writer_->state().lines != lines_before ||
-                             writer_->state().columns != columns_before)) {
+    const TerminalState& now = writer_->state();
+    if (!writer_->fits() && (now.lines != shown_lines || now.columns != shown_columns)) {
+      shown_lines = now.lines;
+      shown_columns = now.columns;
       writer_->size_request(out_);
       flush();
     }
@@ -477,16 +479,18 @@ void TerminalConsole::rest(int milliseconds) {
   check_events();
 }
 
+bool TerminalConsole::input_arrived() const {
+  pollfd fd = {input_fd_, POLLIN, 0};
+  return ::poll(&fd, 1, 0) > 0 && (fd.revents & (POLLIN | POLLHUP | POLLERR)) != 0;
+}
+
 bool TerminalConsole::take_input() {
   check_events();
-  if (!input_left_) {
-    // Nothing is read where nothing has arrived.
-    pollfd fd = {input_fd_, POLLIN, 0};
-    if (::poll(&fd, 1, 0) <= 0 || (fd.revents & (POLLIN | POLLHUP | POLLERR)) == 0) {
-      decoder_.finish();
-      while (decoder_.has_key()) queue_key(decoder_.take_key());
-      return false;
-    }
+  // Nothing is read where nothing has arrived.
+  if (!input_left_ && !input_arrived()) {
+    decoder_.finish();
+    while (decoder_.has_key()) queue_key(decoder_.take_key());
+    return false;
   }
   read_arrived();
   // The rest of a sequence may be a moment behind its start: it is waited

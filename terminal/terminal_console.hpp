@@ -77,6 +77,8 @@ class TerminalConsole final : public ConsoleCore {
   void flush();
   // Reads what has arrived into the decoder; false when nothing was there.
   bool read_arrived();
+  // Whether input (or its end) is there to read, without waiting.
+  bool input_arrived() const;
   // The terminal's size now; false when it cannot be had.
   bool read_size(int& lines, int& columns) const;
   // Looks at what the signals and the terminal reported: ends the game on an
