@@ -30,9 +30,18 @@ def missing_tools():
     return [tool for tool in TOOLS if shutil.which(tool) is None]
 
 
+def displays_given():
+    """The displays VT_X_DISPLAYS names ("280-299"), else DISPLAYS."""
+    given = os.environ.get("VT_X_DISPLAYS", "")
+    first, _, last = given.partition("-")
+    if first.isdigit() and (last or first).isdigit():
+        return range(int(first), int(last or first) + 1)
+    return DISPLAYS
+
+
 class XServer:
-    def __init__(self):
-        for number in DISPLAYS:
+    def __init__(self, displays=DISPLAYS):
+        for number in displays:
             if os.path.exists("/tmp/.X%d-lock" % number):
                 continue
             # -noreset: else the server starts over as each look with
@@ -52,7 +61,7 @@ class XServer:
             # Taken meanwhile by another test, or it would not start: the next one.
             server.kill()
             server.wait()
-        raise Unavailable("no display from :30 to :39 is free")
+        raise Unavailable("no display from :%d to :%d is free" % (displays[0], displays[-1]))
 
     @staticmethod
     def owns(number, server):
