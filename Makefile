@@ -6,7 +6,7 @@ CMAKE_FLAGS ?=
 GENERATOR := $(if $(shell command -v ninja 2>/dev/null),-G Ninja,)
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all play test test-unit test-sanitize package screens web serve web-bench format-check tidy bench fuzz clean
+.PHONY: all play test test-unit test-sanitize package dist screens web serve web-bench format-check tidy bench fuzz clean
 
 all: $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
@@ -63,6 +63,13 @@ web-bench: web
 package: all
 	cmake --build $(BUILD) --target package
 
+# A release of the current commit in dist/: the source archive, the Debian
+# package, the site as a zip, the single-file page and their checksums, the
+# same bytes each time (tools/make_dist says how).
+dist:
+	@tools/setup dist $(BUILD)
+	JOBS=$(JOBS) tools/make_dist dist build-dist
+
 # The screen pictures of the README, drawn from the game itself.
 screens: all
 	cmake --build $(BUILD) --target draw_screens
@@ -98,4 +105,4 @@ fuzz:
 	  -print_final_stats=1 $(FUZZ_BUILD)/corpus fuzz/seeds
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD) $(WEB_BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD) $(WEB_BUILD) build-dist dist

@@ -2,6 +2,7 @@
 
 #include <getopt.h>
 
+#include "console/message_text.hpp"
 #include "console/program_name.hpp"
 
 namespace {
@@ -67,14 +68,16 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments) {
                                       ? std::string("-") + static_cast<char>(optopt)
                                       : words[static_cast<std::size_t>(optind - 1)];
         if (given.find('=') != std::string::npos) {
-          return wrong("the option '" + given.substr(0, given.find('=')) + "' takes no value");
+          return wrong("the option '" + message_text(given.substr(0, given.find('='))) +
+                       "' takes no value");
         }
-        return wrong("unknown option '" + given + "'");
+        return wrong("unknown option '" + message_text(given) + "'");
       }
     }
   }
   if (optind < argc) {
-    return wrong("unexpected argument '" + words[static_cast<std::size_t>(optind)] + "'");
+    return wrong("unexpected argument '" + message_text(words[static_cast<std::size_t>(optind)]) +
+                 "'");
   }
   return line;
 }

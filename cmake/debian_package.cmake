@@ -4,8 +4,10 @@
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME vexilar-tirven)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_VENDOR "the VEXILAR TIRVEN developers")
-set(CPACK_PACKAGE_CONTACT "the VEXILAR TIRVEN developers")
+set(CPACK_PACKAGE_VENDOR "${VT_MAINTAINER_NAME}")
+set(CPACK_PACKAGE_CONTACT "${VT_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${VT_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${VT_HOMEPAGE}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "letter-code guessing game for a 40x25 colour text screen")
 # One string: a semicolon would split it into a CMake list.
 string(CONCAT CPACK_PACKAGE_DESCRIPTION
@@ -20,6 +22,13 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# The modules in /usr/lib/vexilar-tirven/ are the game's own, opened by
+# path: the linker cache has nothing to learn from them. CPack would write
+# a postinst and a postrm that run ldconfig for them; naming the two
+# scripts here, in a folder where there are none, tells it the package has
+# its own (and so none at all).
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_BINARY_DIR}/no-maintainer-scripts/postinst
+                                       ${PROJECT_BINARY_DIR}/no-maintainer-scripts/postrm)
 
 # The runtime dependencies come from the libraries the executable links, as
 # dpkg-shlibdeps finds them; without it they are named by hand. The window

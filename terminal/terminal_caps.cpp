@@ -5,7 +5,7 @@
 #include <term.h>
 
 #include "terminal/direct_color.hpp"
-#include "terminal/message_text.hpp"
+#include "console/message_text.hpp"
 
 namespace {
 

@@ -19,9 +19,9 @@
 #include <cwchar>
 
 #include "console/cp437.hpp"
+#include "console/message_text.hpp"
 #include "console/program_name.hpp"
 #include "terminal/direct_color.hpp"
-#include "terminal/message_text.hpp"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "console/message_text.hpp"
 #include "console/stop_signals.hpp"
 #include "window/wayland_presenter.hpp"
 #include "window/window_icon.hpp"
@@ -20,6 +21,10 @@
 namespace {
 
 using namespace std::chrono_literals;
+
+// What a library says in a message is cut here: longer than an outside
+// value, since it is a sentence.
+constexpr std::size_t library_text_most = 200;
 
 // The window's size where the display has room for it: 3 x 2 pixels a
 // texel, every pixel exact, 1.25 % wider than 4:3. On a smaller display it
@@ -76,10 +81,17 @@ void set_icon(SDL_Window* window) {
   SDL_FreeSurface(surface);
 }
 
-// What SDL said went wrong, or what the caller knows when it said nothing.
+// What SDL said went wrong, or what the caller knows when it said nothing;
+// escaped as outside text, since SDL may repeat what the environment said.
 std::string sdl_reason(const char* otherwise) {
   const char* error = SDL_GetError();
-  return error != nullptr && *error != '\0' ? error : otherwise;
+  return error != nullptr && *error != '\0' ? message_text(error, library_text_most) : otherwise;
+}
+
+// An environment variable's value as a message shows it.
+std::string shown_value(const char* name) {
+  const char* value = std::getenv(name);
+  return message_text(value != nullptr ? value : "");
 }
 
 // Whether the player named the video driver in SDL_VIDEODRIVER (one name,
@@ -104,11 +116,6 @@ int milliseconds_between(std::chrono::steady_clock::time_point from,
 
 }  // namespace
 
-void show_failure_box(const std::string& message) {
-  if (isatty(STDERR_FILENO) != 0) return;
-  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "VEXILAR TIRVEN", message.c_str(), nullptr);
-}
-
 std::unique_ptr<WindowConsole> WindowConsole::open(WindowOptions options, std::string& reason) {
   std::unique_ptr<WindowConsole> con(new WindowConsole(std::move(options)));
   if (!con->open_window(reason)) return nullptr;
@@ -128,7 +135,8 @@ bool WindowConsole::open_window(std::string& reason) {
   std::optional<GlyphFont> font =
       load_glyph_font(find_glyph_font_file(), cell_width, cell_height, error);
   if (!font) {
-    reason = "cannot load the PC text font (package fonts-pc): " + error;
+    reason = "cannot load the PC text font (package fonts-pc): " +
+             message_text(error, library_text_most);
     return false;
   }
   drawing_.emplace(std::move(*font));
@@ -211,9 +219,8 @@ bool WindowConsole::start_video(std::string& reason) {
   // Only the video: a joystick or sensor subsystem makes SDL poll all the time.
   if (named_in_environment("SDL_VIDEODRIVER")) {
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-      reason = "cannot open a window with SDL_VIDEODRIVER=" +
-               std::string(std::getenv("SDL_VIDEODRIVER")) + ": " +
-               sdl_reason("no such video driver works here");
+      reason = "cannot open a window with SDL_VIDEODRIVER=" + shown_value("SDL_VIDEODRIVER") +
+               ": " + sdl_reason("no such video driver works here");
       return false;
     }
   } else {
@@ -236,7 +243,7 @@ bool WindowConsole::start_video(std::string& reason) {
         break;
       }
       if (!tried.empty()) tried += ", then ";
-      tried += std::string(display.kind) + " " + std::getenv(display.variable) +
+      tried += std::string(display.kind) + " " + shown_value(display.variable) +
                ", which does not answer (" + sdl_reason("no reason given") + ")";
     }
     if (!started) {

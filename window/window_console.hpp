@@ -29,12 +29,6 @@ struct SDL_Renderer;
 struct SDL_Texture;
 class WaylandPresenter;
 
-// Shows why the window did not open in a message box too, where there is
-// no terminal to read it on (the game started from a desktop's menu), and
-// waits for the player to close it; nothing where stderr is a terminal, or
-// no display can show the box.
-void show_failure_box(const std::string& message);
-
 // The Console in a window, through SDL2's video: the 40 x 25 screen as the
 // PC's 360 x 400 picture, shown at 4:3 with every pixel sharp and black bars
 // around it. Only the cells that changed are scaled and sent to the window,

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "console/message_text.hpp"
 #include "console/module_loader.hpp"
 #include "window/window_module.hpp"
 
@@ -26,7 +27,8 @@ std::unique_ptr<Console> open_window_edition(WindowOptions options, std::string&
   void* entry =
       load_module_entry(module_places(), window_module_file, window_module_entry, trouble);
   if (entry == nullptr) {
-    reason = "the window edition cannot be opened: " + trouble;
+    // The loader's words name files by path, which may hold anything.
+    reason = "the window edition cannot be opened: " + message_text(trouble, 200);
     return nullptr;
   }
   return std::unique_ptr<Console>(reinterpret_cast<OpenWindowConsole*>(entry)(&options, &reason));

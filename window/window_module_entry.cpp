@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "console/program_name.hpp"
+#include "window/failure_box.hpp"
 #include "window/window_console.hpp"
 
 // A window that cannot open says why in a message box as well, for a game

@@ -20,7 +20,6 @@ import tempfile
 import time
 import unittest
 
-import xterm_harness
 from window_e2e import Image, save_png
 from xterm_harness import WAIT_SECONDS, XServer
 
@@ -153,7 +152,7 @@ class Terminal:
 
 class TerminalTest(unittest.TestCase):
     def setUp(self):
-        self.server = XServer(xterm_harness.displays_given())
+        self.server = XServer("VT_X_DISPLAYS")
         self.addCleanup(self.server.close)
 
     def start(self, *args, **kwargs):

@@ -128,11 +128,18 @@ def glyph_mask(image, row, col, fg):
 
 # --- the X server and the game -------------------------------------------
 
+def display_range(variable, first, last):
+    """The display numbers that the environment variable names ("40-59"),
+    else first to last: where several suites, or a suite and a player,
+    share a machine, each is given numbers of its own."""
+    m = re.fullmatch(r"(\d+)-(\d+)", os.environ.get(variable, ""))
+    return (int(m.group(1)), int(m.group(2))) if m else (first, last)
+
+
 def x_display_numbers():
     """The display numbers a test may take: VT_X_DISPLAYS ("40-59") where
     several people share a machine, else :100 to :199."""
-    m = re.fullmatch(r"(\d+)-(\d+)", os.environ.get("VT_X_DISPLAYS", ""))
-    first, last = (int(m.group(1)), int(m.group(2))) if m else (100, 199)
+    first, last = display_range("VT_X_DISPLAYS", 100, 199)
     # In a random order, so that tests started together seldom try the same
     # number, nor one that a test just gave back.
     numbers = list(range(first, last + 1))
@@ -163,7 +170,28 @@ def claim_display_number(number):
 
 def start_xvfb(size="1280x1024x24"):
     """An Xvfb of the test's own, once it accepts clients: (process, ":N",
-    the hold on N, to be closed once the server has ended)."""
+    the hold on N, to be closed once the server has ended). While every
+    number of the range is taken by other tests, it waits for one to be
+    given back, up to DISPLAY_WAIT seconds."""
+    deadline = time.time() + DISPLAY_WAIT
+    while True:
+        started = try_start_xvfb(size)
+        if started is not None:
+            return started
+        if time.time() >= deadline:
+            raise Failure("Xvfb did not start: every display of %d-%d was taken for %d s"
+                          % (*display_range("VT_X_DISPLAYS", 100, 199), DISPLAY_WAIT))
+        time.sleep(0.5)
+
+
+# How long a test waits for a free display number before it fails: within
+# the outer limit of every X test.
+DISPLAY_WAIT = 120
+
+
+def try_start_xvfb(size):
+    """start_xvfb's one round over the range: None where no number was free
+    or no server started."""
     for number in x_display_numbers():
         claim = claim_display_number(number)
         if claim is None:
@@ -191,7 +219,7 @@ def start_xvfb(size="1280x1024x24"):
             server.terminate()
         server.wait()
         os.close(claim)
-    raise Failure("Xvfb did not start")
+    return None
 
 
 def answers(name, server, seconds=TIMEOUT):

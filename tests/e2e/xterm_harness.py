@@ -2,7 +2,9 @@
 pixels: the test runs a script in it as a user's shell would run the game,
 types with xdotool and takes screenshots with xwd.
 
-The X server takes the first free display from :30 to :39. The xterm uses
+The X server takes the first free display from :30 to :39, or of the range
+VT_XTERM_DISPLAYS names ("240-249"), waiting while every one is taken by
+another test. The xterm uses
 the fixed 9 x 15 font, no scroll bar and the given options; its cell at
 column c, row r (from 0) covers the pixels from (3 + 9c, 3 + 15r).
 """
@@ -13,9 +15,7 @@ import subprocess
 import tempfile
 import time
 
-from window_e2e import Image, save_png
-
-DISPLAYS = range(30, 40)
+from window_e2e import Image, display_range, save_png
 CELL_W, CELL_H = 9, 15
 BORDER = 3  # the window's own border and xterm's internal border, in pixels
 WAIT_SECONDS = 30
@@ -30,17 +30,19 @@ def missing_tools():
     return [tool for tool in TOOLS if shutil.which(tool) is None]
 
 
-def displays_given():
-    """The displays VT_X_DISPLAYS names ("280-299"), else DISPLAYS."""
-    given = os.environ.get("VT_X_DISPLAYS", "")
-    first, _, last = given.partition("-")
-    if first.isdigit() and (last or first).isdigit():
-        return range(int(first), int(last or first) + 1)
-    return DISPLAYS
-
-
 class XServer:
-    def __init__(self, displays=DISPLAYS):
+    def __init__(self, variable="VT_XTERM_DISPLAYS"):
+        """On a display of the range the variable names, else :30 to :39."""
+        first, last = display_range(variable, 30, 39)
+        deadline = time.monotonic() + 2 * WAIT_SECONDS
+        while not self.start(range(first, last + 1)):
+            if time.monotonic() >= deadline:
+                raise Unavailable("no display from :%d to :%d was free for %d s"
+                                  % (first, last, 2 * WAIT_SECONDS))
+            time.sleep(0.5)
+
+    def start(self, displays):
+        """Starts the server on the first free display: whether one was."""
         for number in displays:
             if os.path.exists("/tmp/.X%d-lock" % number):
                 continue
@@ -56,12 +58,12 @@ class XServer:
                     self.server, self.name = server, ":%d" % number
                     self.env = dict(os.environ, DISPLAY=self.name)
                     self.env.pop("WAYLAND_DISPLAY", None)
-                    return
+                    return True
                 time.sleep(0.05)
             # Taken meanwhile by another test, or it would not start: the next one.
             server.kill()
             server.wait()
-        raise Unavailable("no display from :%d to :%d is free" % (displays[0], displays[-1]))
+        return False
 
     @staticmethod
     def owns(number, server):

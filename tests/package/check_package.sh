@@ -1,18 +1,20 @@
 #!/usr/bin/env bash
 # Builds the Debian package from the build folder, unpacks it into a scratch
 # root and checks that it holds what a player installs: every file where the
-# package says, the manual page rendering without warnings, the desktop entry
-# valid and starting the installed program, and the runtime dependencies
-# named. With a build folder, it also installs into a prefix of a user's own
+# package says, named after the application ID, lintian clean (no error, no
+# warning), the manual page and the changelog compressed, the manual page
+# rendering without warnings, the desktop entry and the store metadata
+# valid, the desktop entry starting the installed program, and the runtime
+# dependencies named. With a build folder, it also installs into a prefix of a user's own
 # (with a space in it) and checks that the desktop entry starts the program
 # installed there.
 #
-# usage: check_package.sh CPACK CPACK_CONFIG SCRATCH WITH_GAME WITH_SDL2 WITH_WINDOW [BUILD]
+# usage: check_package.sh CPACK CPACK_CONFIG SCRATCH WITH_GAME WITH_SDL2 WITH_WINDOW APP_ID [BUILD]
 set -euo pipefail
-cpack=$1 config=$2 scratch=$3 with_game=$4 with_sdl2=$5 with_window=${6:-OFF} build=${7:-}
+cpack=$1 config=$2 scratch=$3 with_game=$4 with_sdl2=$5 with_window=$6 app_id=$7 build=${8:-}
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
-for tool in dpkg-deb man groff desktop-file-validate; do
+for tool in dpkg-deb man groff desktop-file-validate lintian appstreamcli; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is missing"; exit 77; }
 done
 
@@ -69,10 +71,16 @@ unpacked=$(cd "$scratch/root" && find . -mindepth 1 | sed 's|^\./||' | sort)
 [ "$unpacked" = "$(printf '%s\n' "${listed[@]}" | sort)" ] ||
   fail "the unpacked tree and the listing differ"
 
-expect=(usr/share/man/man6/vexilar-tirven.6
-  usr/share/applications/vexilar-tirven.desktop
-  usr/share/icons/hicolor/scalable/apps/vexilar-tirven.svg
-  usr/share/doc/vexilar-tirven/copyright)
+expect=(usr/share/man/man6/vexilar-tirven.6.gz
+  "usr/share/applications/$app_id.desktop"
+  "usr/share/metainfo/$app_id.metainfo.xml"
+  "usr/share/icons/hicolor/scalable/apps/$app_id.svg"
+  usr/share/doc/vexilar-tirven/copyright
+  usr/share/doc/vexilar-tirven/changelog.gz)
+# The icon at every size the icon theme names for applications.
+for size in 16 22 24 32 48 64 128 256 512; do
+  expect+=("usr/share/icons/hicolor/${size}x$size/apps/$app_id.png")
+done
 [ "$with_game" = ON ] && expect+=(usr/games/vexilar-tirven)
 # The modules the game opens when first needed, in the library folder.
 modules=usr/lib/vexilar-tirven
@@ -84,19 +92,61 @@ for path in "${expect[@]}"; do
 done
 echo "files: ${#listed[@]} entries, all in place"
 
-page="$scratch/root/usr/share/man/man6/vexilar-tirven.6"
+# lintian as Debian's archive runs it: no error and no warning, and no
+# override hides one (the package carries none).
+status=0
+lintian_out=$(lintian --fail-on error,warning --no-override "$deb" 2>&1) || status=$?
+lintian_out=$(grep -v 'root privileges' <<<"$lintian_out" || true)
+[ "$status" -eq 0 ] && ! grep -q '^[EW]: ' <<<"$lintian_out" || fail "lintian: $lintian_out"
+echo "lintian: no error, no warning"
+[ -z "$(dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -v -x -e './' -e './control' -e './md5sums')" ] ||
+  fail "the package has maintainer scripts: $(dpkg-deb --ctrl-tarfile "$deb" | tar -t | tr '\n' ' ')"
+maintainer=$(field Maintainer)
+[[ $maintainer =~ ^[^\<\>]+\ \<[^@\ ]+@[^@\ ]+\>$ ]] || fail "the Maintainer is '$maintainer'"
+echo "maintainer: $maintainer"
+
+# Each icon is a PNG of the size its folder names.
+for size in 16 22 24 32 48 64 128 256 512; do
+  png="$scratch/root/usr/share/icons/hicolor/${size}x$size/apps/$app_id.png"
+  read -r width height < <(python3 -c 'import struct,sys
+d=open(sys.argv[1],"rb").read(24)
+assert d[:8]==b"\x89PNG\r\n\x1a\n"
+print(*struct.unpack(">II",d[16:24]))' "$png") || fail "$png is not a PNG"
+  [ "$width $height" = "$size $size" ] || fail "the ${size}x$size icon is $width x $height"
+done
+echo "icons: the SVG and 9 PNG sizes"
+
+# The changelog is Debian's, its latest entry the package's version.
+changelog="$scratch/root/usr/share/doc/vexilar-tirven/changelog.gz"
+[ "$(gzip -dc "$changelog" | head -n 1)" = "vexilar-tirven ($(field Version)) unstable; urgency=medium" ] ||
+  fail "the changelog's first line is '$(gzip -dc "$changelog" | head -n 1)'"
+
+# The store metadata: valid, named after the ID, naming the desktop entry,
+# the binary, the licences, a screenshot and the release of this version.
+metainfo="$scratch/root/usr/share/metainfo/$app_id.metainfo.xml"
+report=$(appstreamcli validate --no-net "$metainfo" 2>&1) || fail "appstreamcli validate: $report"
+for expected in "<id>$app_id</id>" "<launchable type=\"desktop-id\">$app_id.desktop</launchable>" \
+  '<binary>vexilar-tirven</binary>' '<project_license>MIT</project_license>' \
+  '<metadata_license>' '<content_rating type="oars-1.1"' "<release version=\"$(field Version)\" date=" \
+  '<image type="source" width="1080" height="800">https://'; do
+  grep -qF "$expected" "$metainfo" || fail "the metainfo lacks $expected"
+done
+echo "metainfo: valid"
+
+page="$scratch/root/usr/share/man/man6/vexilar-tirven.6.gz"
 warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
 [ -z "$warnings" ] || fail "man -l warns: $warnings"
-warnings=$(groff -t -ww -z -man "$page" 2>&1)
+warnings=$(gzip -dc "$page" | groff -t -ww -z -man 2>&1)
 [ -z "$warnings" ] || fail "groff warns: $warnings"
 LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$page" 2>/dev/null | grep "SKILL LEVELS" >/dev/null ||
   fail "the manual page does not render"
 echo "manual page: renders without warnings"
 
-entry="$scratch/root/usr/share/applications/vexilar-tirven.desktop"
+entry="$scratch/root/usr/share/applications/$app_id.desktop"
 report=$(desktop-file-validate "$entry" 2>&1) || fail "desktop-file-validate: $report"
 [ -z "$report" ] || fail "desktop-file-validate: $report"
 if [ "$with_window" = ON ]; then
+  grep -qx "Icon=$app_id" "$entry" || fail "the desktop entry's icon is not $app_id"
   grep -qx 'Terminal=false' "$entry" || fail "the desktop entry asks for a terminal"
   grep -qx 'Exec=/usr/games/vexilar-tirven --window' "$entry" ||
     fail "the desktop entry does not open the window by the program's path: $(grep Exec "$entry")"
@@ -118,7 +168,7 @@ if [ -n "$build" ] && [ "$with_game" = ON ]; then
   prefix="$scratch/a home/.local"
   cmake --install "$build" --prefix "$prefix" >"$scratch/install.log" 2>&1 ||
     { cat "$scratch/install.log"; fail "cmake --install into $prefix failed"; }
-  local_entry="$prefix/share/applications/vexilar-tirven.desktop"
+  local_entry="$prefix/share/applications/$app_id.desktop"
   report=$(desktop-file-validate "$local_entry" 2>&1) || fail "desktop-file-validate: $report"
   [ -z "$report" ] || fail "desktop-file-validate: $report"
   exec_line=$(grep '^Exec=' "$local_entry")
@@ -131,7 +181,7 @@ if [ -n "$build" ] && [ "$with_game" = ON ]; then
 fi
 
 if command -v xmllint >/dev/null; then
-  xmllint --noout "$scratch/root/usr/share/icons/hicolor/scalable/apps/vexilar-tirven.svg" ||
+  xmllint --noout "$scratch/root/usr/share/icons/hicolor/scalable/apps/$app_id.svg" ||
     fail "the icon is not well-formed"
 fi
 

@@ -1,4 +1,4 @@
-#include "terminal/message_text.hpp"
+#include "console/message_text.hpp"
 
 std::string message_text(std::string_view text, std::size_t most) {
   constexpr char hex[] = "0123456789abcdef";

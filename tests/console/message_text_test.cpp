@@ -1,5 +1,5 @@
 // Outside text in the game's messages: controls escaped, length bounded.
-#include "terminal/message_text.hpp"
+#include "console/message_text.hpp"
 
 #include <gtest/gtest.h>
 
