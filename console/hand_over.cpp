@@ -18,7 +18,9 @@ bool is_file(const std::string& path) {
   return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-bool is_program(const std::string& path) { return is_file(path) && access(path.c_str(), X_OK) == 0; }
+bool is_program(const std::string& path) {
+  return is_file(path) && access(path.c_str(), X_OK) == 0;
+}
 
 // PATH, or the system's own search path when it is not set.
 std::string search_path() {

@@ -13,8 +13,8 @@ constexpr std::array<int, 5> crash_signals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, S
 // otherwise leave the terminal raw (what `ulimit -t` and `ulimit -f` send,
 // the timers, the user's own, a closed pipe, ...).
 constexpr std::array<int, 16> ending_signals = {
-    SIGINT,  SIGTERM, SIGHUP,  SIGQUIT,   SIGPIPE, SIGUSR1, SIGUSR2, SIGALRM,
-    SIGXCPU, SIGXFSZ, SIGSYS,  SIGTRAP,   SIGVTALRM, SIGPROF, SIGPWR, SIGSTKFLT};
+    SIGINT,  SIGTERM, SIGHUP, SIGQUIT, SIGPIPE,   SIGUSR1, SIGUSR2, SIGALRM,
+    SIGXCPU, SIGXFSZ, SIGSYS, SIGTRAP, SIGVTALRM, SIGPROF, SIGPWR,  SIGSTKFLT};
 
 // Sets the handler of sig (a function, SIG_DFL or SIG_IGN) with flags.
 void set_signal_handler(int sig, void (*handler)(int), int flags = 0);

@@ -315,8 +315,7 @@ void FrameWriter::frame(const FrameUpdate& update, std::string& out) {
     state_.cursor_shown = 0;
   }
   if (change.whole) clear(out);
-  const CellMask& cells =
-      change.scrolled && scroll_rows(out) ? change.after_scroll : change.cells;
+  const CellMask& cells = change.scrolled && scroll_rows(out) ? change.after_scroll : change.cells;
   // With 24 lines the last row, which the game never writes on, is left out.
   const int rows = std::min(screen_rows, state_.lines - top());
   for (int r = 1; r <= rows; ++r) {

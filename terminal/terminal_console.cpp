@@ -138,12 +138,10 @@ std::unique_ptr<TerminalConsole> TerminalConsole::open(bool mute, std::string& r
   return con;
 }
 
-TerminalConsole::TerminalConsole(bool mute)
-    : mute_(mute), library_log_(default_stderr_log_path()) {
+TerminalConsole::TerminalConsole(bool mute) : mute_(mute), library_log_(default_stderr_log_path()) {
   const char* delay = std::getenv("ESCDELAY");
-  escape_wait_ms_ = delay != nullptr && *delay != '\0'
-                        ? std::clamp(std::atoi(delay), 0, 10000)
-                        : default_escape_wait_ms;
+  escape_wait_ms_ = delay != nullptr && *delay != '\0' ? std::clamp(std::atoi(delay), 0, 10000)
+                                                       : default_escape_wait_ms;
 }
 
 bool TerminalConsole::load_description(std::string& reason) {
@@ -448,7 +446,8 @@ bool TerminalConsole::read_arrived() {
   if (n < 0 && (errno == EINTR || errno == EAGAIN)) return false;
   // Readable with nothing to read, or an error: the terminal is gone.
   if (n <= 0) terminal_gone();
-  for (ssize_t i = 0; i < n; ++i) decoder_.feed_byte(static_cast<unsigned char>(bytes[static_cast<std::size_t>(i)]));
+  for (ssize_t i = 0; i < n; ++i)
+    decoder_.feed_byte(static_cast<unsigned char>(bytes[static_cast<std::size_t>(i)]));
   input_left_ = static_cast<std::size_t>(n) == bytes.size();
   return true;
 }

@@ -353,10 +353,10 @@ void WindowConsole::check_signals() {
 
 void WindowConsole::end_program(int status) {
   // The close button and the stop signals end the game from wherever it
-  // is. Everything else (the sound thread, the display connection) ends with
-  // the process; waiting for any of it would only delay the end.
-  std::fflush(nullptr);
-  std::_Exit(status);
+  // is: the window goes at once, and the core unwinds to the main flow,
+  // which ends the program.
+  close_window();
+  end_run(status);
 }
 
 bool WindowConsole::ready_to_draw(bool /*may_wait*/) {

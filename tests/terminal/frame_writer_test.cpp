@@ -180,8 +180,7 @@ TEST(FrameWriter, ALetterTypedHidesTheCursorWritesTheLetterAndShowsTheCursorOnTh
       {"xterm-256color", xterm_256color(), "\x1b[?25lA", "\x1b[C\x1b[?12l\x1b[?25h\x1b[1 q"},
       {"xterm-direct", xterm_direct(), "\x1b[?25lA", "\x1b[C\x1b[?12l\x1b[?25h\x1b[1 q"},
       // The Linux console's cnorm sets the usual cursor size: the block follows.
-      {"linux", linux_console(), "\x1b[?25l\x1b[?1cA",
-       "\x1b[C\x1b[?25h\x1b[?0c\x1b[?25h\x1b[?8c"},
+      {"linux", linux_console(), "\x1b[?25l\x1b[?1cA", "\x1b[C\x1b[?25h\x1b[?0c\x1b[?25h\x1b[?8c"},
       {"vt100", vt100(), "A", "\x1b[C"},
       {"screen", screen(), "\x1b[?25lA", "\x1b[C\x1b[34h\x1b[?25h"},
       // tmux's cnorm leaves the shape alone: the block is not sent again.
@@ -284,10 +283,11 @@ TEST(FrameWriter, TheRisingMenuScrollsTheScreensRowsInTheTerminalsOwnColours) {
     risen.move_cursor(r, 1);
     risen.print_text(std::string(40, static_cast<char>('A' + r + 1)));
   }
-  EXPECT_EQ(terminal.show(risen), "\x1b[39;49m"
-                                  "\x1b[3;26r\x1b[26;1H\n\x1b[1;30r"
-                                  "\x1b[26;21H\x1b[38;5;248m\x1b[48;5;16m" +
-                                      std::string(40, 'Z'));
+  EXPECT_EQ(terminal.show(risen),
+            "\x1b[39;49m"
+            "\x1b[3;26r\x1b[26;1H\n\x1b[1;30r"
+            "\x1b[26;21H\x1b[38;5;248m\x1b[48;5;16m" +
+                std::string(40, 'Z'));
 }
 
 TEST(FrameWriter, TheBellLeavesTheColoursAsTheyAre) {
@@ -343,8 +343,7 @@ TEST(FrameWriter, EnteringAndLeavingGiveTheTerminalBackAsItWas) {
        "\x1b(B\x1b[m\x1b[H\x1b[2J\x1b[?12l\x1b[?25h\x1b[?1l\x1b>\x1b[?1049l\x1b[23;0;0t"
        "\x1b[4 q\x1b]112\x07"},
       // No alternate screen: the cleared screen, the prompt at its top.
-      {"linux", linux_console(), "\x1b[?25l\x1b[?1c",
-       "\x1b[m\x0f\x1b[H\x1b[J\x1b[?25h\x1b[?0c"},
+      {"linux", linux_console(), "\x1b[?25l\x1b[?1c", "\x1b[m\x0f\x1b[H\x1b[J\x1b[?25h\x1b[?0c"},
       {"vt100", vt100(), "\x1b[?1h\x1b=", "\x1b[m\x0f\x1b[H\x1b[J\x1b[?1l\x1b>"},
       {"screen", screen(), "\x1b[?1049h\x1b[?1h\x1b=\x1b[?25l",
        "\x1b[m\x0f\x1b[H\x1b[J\x1b[34h\x1b[?25h\x1b[?1l\x1b>\x1b[?1049l"},

@@ -249,8 +249,7 @@ TEST_F(WindowConsoleTest, TheCloseButtonEndsTheGameAtOnceWithStatus0EvenInAPause
         ASSERT_TRUE(opened);
         WindowConsole& con = *opened;
         push_close();
-        run_program(con);  // the title's pause of two seconds comes first
-        std::_Exit(4);
+        std::_Exit(run_program(con));  // the title's pause of two seconds comes first
       },
       ::testing::ExitedWithCode(0), "");
   EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(1500));
@@ -263,7 +262,11 @@ TEST_F(WindowConsoleTest, TheCloseButtonEndsTheGameAtOnceWithStatus0EvenInAPause
         SDL_Event quit{};
         quit.type = SDL_QUIT;
         SDL_PushEvent(&quit);
-        con.tone(100, 40);
+        try {
+          con.tone(100, 40);
+        } catch (const ProgramEnd& end) {
+          std::_Exit(end.status);
+        }
         std::_Exit(4);
       },
       ::testing::ExitedWithCode(0), "");
@@ -278,7 +281,11 @@ TEST_F(WindowConsoleTest, ASignalEndsTheGameWith128PlusItsNumberWhileItRests) {
           ASSERT_TRUE(opened);
           WindowConsole& con = *opened;
           std::thread([sig] { kill(getpid(), sig); }).detach();
-          con.pause(10000);
+          try {
+            con.pause(10000);
+          } catch (const ProgramEnd& end) {
+            std::_Exit(end.status);
+          }
           std::_Exit(4);
         },
         ::testing::ExitedWithCode(128 + sig), "")
