@@ -82,7 +82,7 @@ class ConsoleCore : public Console {
   void beep() final;
   void tone(int hz, int ticks) final;
   void pause(int milliseconds) final;
-  double random() final { return random_.next(); }
+  double random() override { return random_.next(); }
   void seed_random(unsigned seed) final { random_.seed(seed); }
   std::string time_of_day() override;
   // Shows the last frame, gives back what the console holds, then starts
