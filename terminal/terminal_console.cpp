@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <utility>
 
 #include "console/cp437.hpp"
 #include "console/message_text.hpp"
@@ -343,14 +344,15 @@ void TerminalConsole::terminal_gone() {
   end_run(sig != 0 ? 128 + sig : 1);
 }
 
-void TerminalConsole::check_events() {
+void TerminalConsole::check_events(bool woken) {
   if (const int sig = StopSignals::pending(); sig != 0) {
     restore_terminal();
     end_run(128 + sig);
   }
   if (!active_) return;
+  // A Ctrl-Z wakes the waits, which look for it then; drawing goes on meanwhile.
   pollfd stop = {stop_fd_, POLLIN, 0};
-  if (stop_fd_ >= 0 && ::poll(&stop, 1, 0) > 0 && (stop.revents & POLLIN) != 0) {
+  if (woken && stop_fd_ >= 0 && ::poll(&stop, 1, 0) > 0 && (stop.revents & POLLIN) != 0) {
     stop_for_shell();
   }
   const bool resumed = StopSignals::take_resumed();
@@ -412,8 +414,9 @@ void TerminalConsole::wait_while_too_small() {
     wait_for_input(-1);
     for (int n = 0; n < reads_per_size_check && input_arrived() && read_arrived(); ++n) {
     }
+    input_ready_ = false;
     while (decoder_.has_key()) decoder_.take_key();
-    check_events();
+    check_events(false);
     const TerminalState& now = writer_->state();
     if (!writer_->fits() && (now.lines != shown_lines || now.columns != shown_columns)) {
       shown_lines = now.lines;
@@ -426,7 +429,7 @@ void TerminalConsole::wait_while_too_small() {
 }
 
 bool TerminalConsole::ready_to_draw(bool may_wait) {
-  check_events();
+  check_events(false);
   if (!active_) return false;
   if (!writer_->fits()) {
     if (!may_wait) return false;
@@ -457,11 +460,13 @@ bool TerminalConsole::wait_for_input(int milliseconds) {
   std::array<pollfd, 2> fds = {pollfd{input_fd_, POLLIN, 0}, pollfd{events_fd_, POLLIN, 0}};
   const int ready = ::poll(fds.data(), fds.size(), milliseconds);
   if (ready <= 0) {
-    check_events();
+    check_events(false);
     return ready < 0;
   }
-  if ((fds[1].revents & POLLIN) != 0) stop_signals_->drain();
-  check_events();
+  const bool woken = (fds[1].revents & POLLIN) != 0;
+  if (woken) stop_signals_->drain();
+  check_events(woken);
+  input_ready_ = (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
   if ((fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0 && (fds[0].revents & POLLIN) == 0) {
     terminal_gone();
   }
@@ -471,11 +476,13 @@ bool TerminalConsole::wait_for_input(int milliseconds) {
 void TerminalConsole::rest(int milliseconds) {
   const auto start = Clock::now();
   pollfd events = {events_fd_, POLLIN, 0};
+  bool woken = false;
   for (int left = milliseconds; left > 0; left = milliseconds - elapsed_ms(start)) {
-    check_events();
-    if (::poll(&events, 1, left) > 0) stop_signals_->drain();
+    check_events(woken);
+    woken = ::poll(&events, 1, left) > 0;
+    if (woken) stop_signals_->drain();
   }
-  check_events();
+  check_events(woken);
 }
 
 bool TerminalConsole::input_arrived() const {
@@ -484,9 +491,10 @@ bool TerminalConsole::input_arrived() const {
 }
 
 bool TerminalConsole::take_input() {
-  check_events();
-  // Nothing is read where nothing has arrived.
-  if (!input_left_ && !input_arrived()) {
+  check_events(false);
+  // Nothing is read where nothing has arrived: the wait said so, or a look does.
+  const bool ready = std::exchange(input_ready_, false);
+  if (!input_left_ && !ready && !input_arrived()) {
     decoder_.finish();
     while (decoder_.has_key()) queue_key(decoder_.take_key());
     return false;

@@ -82,8 +82,9 @@ class TerminalConsole final : public ConsoleCore {
   // The terminal's size now; false when it cannot be had.
   bool read_size(int& lines, int& columns) const;
   // Looks at what the signals and the terminal reported: ends the game on an
-  // ending signal, stops on Ctrl-Z, takes a new size.
-  void check_events();
+  // ending signal, takes a new size, and where a wait was woken by the
+  // signals, stops on Ctrl-Z.
+  void check_events(bool woken);
   // Gives the terminal back, stops until fg, and takes it again; nothing
   // when a SIGCONT came after the Ctrl-Z.
   void stop_for_shell();
@@ -120,5 +121,6 @@ class TerminalConsole final : public ConsoleCore {
   int events_fd_ = -1;
   int escape_wait_ms_ = 25;
   Clock::time_point last_bell_{};
-  bool input_left_ = false;  // the last read filled its buffer
+  bool input_left_ = false;   // the last read filled its buffer
+  bool input_ready_ = false;  // the last wait found input to read
 };
