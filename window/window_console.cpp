@@ -353,10 +353,12 @@ void WindowConsole::check_signals() {
 
 void WindowConsole::end_program(int status) {
   // The close button and the stop signals end the game from wherever it
-  // is: the window goes at once, and the core unwinds to the main flow,
-  // which ends the program.
-  close_window();
-  end_run(status);
+  // is. Everything else (the sound thread, the display connection) ends with
+  // the process; waiting for any of it would only delay the end. The window
+  // is a module with a C++ runtime of its own, so the core's unwinding to
+  // the main flow cannot cross out of it: the end is here.
+  std::fflush(nullptr);
+  std::_Exit(status);
 }
 
 bool WindowConsole::ready_to_draw(bool /*may_wait*/) {

@@ -249,7 +249,8 @@ TEST_F(WindowConsoleTest, TheCloseButtonEndsTheGameAtOnceWithStatus0EvenInAPause
         ASSERT_TRUE(opened);
         WindowConsole& con = *opened;
         push_close();
-        std::_Exit(run_program(con));  // the title's pause of two seconds comes first
+        run_program(con);  // the title's pause of two seconds comes first
+        std::_Exit(4);
       },
       ::testing::ExitedWithCode(0), "");
   EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(1500));
@@ -262,11 +263,7 @@ TEST_F(WindowConsoleTest, TheCloseButtonEndsTheGameAtOnceWithStatus0EvenInAPause
         SDL_Event quit{};
         quit.type = SDL_QUIT;
         SDL_PushEvent(&quit);
-        try {
-          con.tone(100, 40);
-        } catch (const ProgramEnd& end) {
-          std::_Exit(end.status);
-        }
+        con.tone(100, 40);
         std::_Exit(4);
       },
       ::testing::ExitedWithCode(0), "");
@@ -281,11 +278,7 @@ TEST_F(WindowConsoleTest, ASignalEndsTheGameWith128PlusItsNumberWhileItRests) {
           ASSERT_TRUE(opened);
           WindowConsole& con = *opened;
           std::thread([sig] { kill(getpid(), sig); }).detach();
-          try {
-            con.pause(10000);
-          } catch (const ProgramEnd& end) {
-            std::_Exit(end.status);
-          }
+          con.pause(10000);
           std::_Exit(4);
         },
         ::testing::ExitedWithCode(128 + sig), "")
