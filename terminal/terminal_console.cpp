@@ -493,8 +493,11 @@ bool TerminalConsole::input_arrived() const {
 bool TerminalConsole::take_input() {
   check_events(false);
   // Nothing is read where nothing has arrived: the wait said so, or a look does.
+  // A read that filled its buffer may have taken the last byte there was:
+  // only a look tells, since a read with nothing there would wait.
   const bool ready = std::exchange(input_ready_, false);
-  if (!input_left_ && !ready && !input_arrived()) {
+  if (!ready && !input_arrived()) {
+    input_left_ = false;
     decoder_.finish();
     while (decoder_.has_key()) queue_key(decoder_.take_key());
     return false;
