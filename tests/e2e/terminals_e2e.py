@@ -67,7 +67,6 @@ class Terminal:
         self.proc = subprocess.Popen(command + [path], env=variables, stdout=subprocess.DEVNULL,
                                      stderr=subprocess.DEVNULL)
         self.window, self.width, self.height = self.wait(self.find_window, "the window")
-        self.cell_w, self.cell_h = self.width // 80, self.height // 30
         server.run("xdotool", "mousemove", "--sync", "200", "200")
 
     def find_window(self):
@@ -104,9 +103,12 @@ class Terminal:
         raise AssertionError("no picture of the %s window" % self.name)
 
     def cell(self, image, row, col):
-        x0, y0 = self.cell_w * col, self.cell_h * row
-        return tuple(tuple(image.at(x0 + x, y0 + y) for x in range(self.cell_w))
-                     for y in range(self.cell_h))
+        # From the picture's own size: kitty may put up its window at another
+        # size first.
+        cell_w, cell_h = image.width // 80, image.height // 30
+        x0, y0 = cell_w * col, cell_h * row
+        return tuple(tuple(image.at(x0 + x, y0 + y) for x in range(cell_w))
+                     for y in range(cell_h))
 
     def game_cell(self, image, row, col):
         return self.cell(image, TOP + row - 1, LEFT + col - 1)
