@@ -29,7 +29,7 @@ std::unique_ptr<Console> open_console(Edition edition, bool mute, std::string& r
 #ifdef VT_HAVE_WINDOW
     WindowOptions options;
     options.mute = mute;
-    return open_window_edition(std::move(options), reason);
+    return open_window_edition(std::move(options), window_module_print(), reason);
 #else
     reason = "this build has no window edition (it was built without SDL2); play it in a terminal";
     return nullptr;

@@ -11,12 +11,14 @@ Usage: bench/bench.py [path/to/vexilar-tirven] [--out bench/RESULTS.md]
 """
 
 import argparse
+import atexit
 import fcntl
 import os
 import platform
 import pty
 import re
 import select
+import shutil
 import signal
 import struct
 import subprocess
@@ -41,8 +43,10 @@ attribute reset at the end of every update, 11 to show, 3 to move and 5 for
 the block shape sent again at every show (the old figure of 53 left the 5 out).
 
 The speaker's module and the audio library load when the first sound is
-due, not at start-up: the first click above pays for that (and for
-opening the device, which every sound after 2 s of silence does too).
+due, not at start-up, and the device opens then (and again for a sound after
+2 s of silence). A sound's time counts from when it was due, the first one's
+from the making of the speaker, so that neither lengthens the click: the
+device plays it whole a few milliseconds later.
 
 The idle figures are CPU time of the game's process over the idle span
 (/proc/PID/schedstat). A poll without a key rests 20 ms on the input while the
@@ -60,8 +64,8 @@ to land when it comes after the end of the click of the last letter that
 landed. In brackets: the share the game intends at the times the letters
 were actually sent (the sender keeps its pace to a few milliseconds).
 "No audio device": the click is 55 ms of silence; "audio device":
-the device SDL chooses by itself (here ALSA's default device). A click ends
-by the clock, whatever the device buffers. "Before": the build of
+ALSA's null device, through a configuration of the bench's own (no sound
+card here). A click ends by the clock, whatever the device buffers. "Before": the build of
 {before}, whose click lasted as long as the device took to play it.
 """
 
@@ -70,12 +74,59 @@ Wake-ups are the context switches of every thread of the game
 (/proc/PID/task/*/status, voluntary and nonvoluntary) over {seconds:.0f} s at
 each screen, counted once the screen has stood still and the audio device
 has been silent for {silence:.0f} s (the speaker lets its device go after 2 s
-of silence). With an audio device: SDL_AUDIODRIVER=disk
-SDL_DISKAUDIOFILE=/dev/null; without: SDL_AUDIODRIVER=none, which opens
-nothing. Key to screen at rest: a letter typed in guess entry after the
+of silence). With an audio device: ALSA's null device
+(ALSA_CONFIG_PATH to a configuration of the bench's own); without: no ALSA
+configuration at all, so that no device opens. Key to screen at rest: a letter typed in guess entry after the
 screen has stood still for {silence:.0f} s, from the write of the key to the
 first byte of the letter on the terminal.
 """
+
+class Leftovers:
+    """What the bench makes in /tmp and the programs it starts: removed and
+    ended however the bench ends, finished, failed or stopped by a signal."""
+
+    def __init__(self):
+        self.folders = []
+        self.pids = set()
+        atexit.register(self.clean)
+        # A signal ends the bench as an exception does, through atexit.
+        for sig in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
+            signal.signal(sig, lambda signum, _: sys.exit(128 + signum))
+
+    def folder(self, prefix):
+        path = tempfile.mkdtemp(prefix=prefix)
+        self.folders.append(path)
+        return path
+
+    def remove(self, path):
+        shutil.rmtree(path, ignore_errors=True)
+        if path in self.folders:
+            self.folders.remove(path)
+
+    def clean(self):
+        for pid in list(self.pids):
+            try:
+                os.kill(pid, signal.SIGKILL)
+                os.waitpid(pid, 0)
+            except (ProcessLookupError, ChildProcessError):
+                pass
+        self.pids.clear()
+        for path in list(self.folders):
+            self.remove(path)
+
+
+LEFTOVERS = Leftovers()
+
+
+def alsa_device(device):
+    """Variables for an ALSA configuration of the bench's own whose default
+    device is device: the machine's own cards and sound server stay out of
+    the figures."""
+    path = os.path.join(LEFTOVERS.folder("vt-bench-alsa-"), "alsa.conf")
+    with open(path, "w") as f:
+        f.write("pcm.!default %s\n" % device)
+    return {"ALSA_CONFIG_PATH": path}
+
 
 CLICK_MS = 1000 / 18.2
 PACES_MS = (30, 50, 60, 70, 80, 100, 150)
@@ -89,7 +140,7 @@ class Game:
     """The game running on a pty of ROWS x COLS, with a RETURN of our own."""
 
     def __init__(self, exe, term="tmux-256color", audio=None, args=()):
-        self.bin_dir = tempfile.mkdtemp(prefix="vt-bench-")
+        self.bin_dir = LEFTOVERS.folder("vt-bench-")
         ret = os.path.join(self.bin_dir, "RETURN")
         with open(ret, "w") as f:
             f.write("#!/bin/sh\nexit 0\n")
@@ -98,14 +149,20 @@ class Game:
         env["TERM"] = term
         env["PATH"] = self.bin_dir + ":" + env.get("PATH", "/usr/bin:/bin")
         env.pop("ESCDELAY", None)
-        env["SDL_AUDIODRIVER"] = "dummy"  # measure the console, not a sound card
-        env.update(audio or {})
+        # What the speaker's library says goes to a log in the bench's folder.
+        env["XDG_STATE_HOME"] = self.bin_dir
+        # ALSA's null device: measure the console, not a sound card.
+        env.update(audio if audio is not None else DEVICE)
         self.started = time.monotonic()
         pid, fd = pty.fork()
         if pid == 0:
             fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", ROWS, COLS, 0, 0))
-            os.execve(exe, [exe, *args], env)
+            try:
+                os.execve(exe, [exe, *args], env)
+            finally:
+                os._exit(127)  # the bench's own exit handlers are not the child's
         self.pid, self.fd = pid, fd
+        LEFTOVERS.pids.add(pid)
         self.output = bytearray()
         self.first_output = None  # when the terminal received its first byte
 
@@ -209,7 +266,9 @@ class Game:
                 self.chunk(0.02)
         except (ProcessLookupError, ChildProcessError):
             pass
+        LEFTOVERS.pids.discard(self.pid)
         os.close(self.fd)
+        LEFTOVERS.remove(self.bin_dir)
 
 
 def to_menu(game):
@@ -280,8 +339,10 @@ def typed_share(exe, pace_ms, audio):
         g.close()
 
 
-NO_DEVICE = {"SDL_AUDIODRIVER": "none"}
-DEVICE = {"SDL_AUDIODRIVER": "disk", "SDL_DISKAUDIOFILE": "/dev/null"}
+# No ALSA configuration at all, so no device opens; and ALSA's null device,
+# a real device that plays nothing, where no sound card is wanted.
+NO_DEVICE = {"ALSA_CONFIG_PATH": "/nonexistent/vt-bench-no-card.conf"}
+DEVICE = alsa_device("{ type null }")
 
 
 def keys_table(exe, before):
@@ -296,9 +357,9 @@ def keys_table(exe, before):
     for pace in PACES_MS:
         nominal = intended_share([i * pace for i in range(LETTERS_PER_PACE)])
         row = [str(pace), f"{100 * nominal:.0f} %", cell(typed_share(exe, pace, NO_DEVICE)),
-               cell(typed_share(exe, pace, {}))]
+               cell(typed_share(exe, pace, DEVICE))]
         if before:
-            row.append(cell(typed_share(before, pace, {})))
+            row.append(cell(typed_share(before, pace, DEVICE)))
         rows.append(row)
     return header, rows
 
@@ -391,19 +452,21 @@ over {seconds:.0f} s once the screen has stood still for {silence:.0f} s, and th
 key sends to the terminal, the median over the keys typed there (the game: the
 letters A, B, C in guess entry at level 1; hangman: e, t, a, o, i; greed: five
 moves, some of them refused, whose cost depends on the board drawn; bastet:
-the arrows moving through its menu). The game runs with SDL's dummy audio
-driver, an audio device that plays nothing. The last row is the game's figure
-over the best of the peers.
+the arrows moving through its menu). The game runs with ALSA's null device,
+a real audio device that plays nothing. The last rows are the game's figures
+over the best of the peers, at its menu and after a game with sound: its
+clicks, beeps and the low tone of a lost game played through that device,
+measured at the end-of-game wait.
 
 The game itself links ncurses' terminfo library (libtinfo) and libc alone,
 no curses screen (the C++ runtime is linked in,
 since the shared one sets up locales and streams at every start, more than a
 megabyte the game never uses). The window (SDL2, FreeType, fontconfig) and
-the SDL speaker are modules, vexilar-tirven-window.so and
+the speaker (ALSA's libasound) are modules, vexilar-tirven-window.so and
 vexilar-tirven-speaker.so, opened when the window is chosen or the first
 sound is due; the build before mapped all 60 libraries at start. Once a sound
-has played the speaker's libraries are mapped too: the peak memory after a
-whole session is in the table below. `--version` alone (hyperfine -N
+has played the speaker's libraries are mapped too: libasound and the maths
+library it needs, and the module itself, which uses no C++ run-time library. `--version` alone (hyperfine -N
 --warmup 20 --runs 200, a busy machine): 4.0 +- 2.3 ms, before 15.2 +- 6.9 ms.
 """
 
@@ -455,6 +518,29 @@ def resting_figures(exe, args, reach, keys, silence, seconds):
         g.close()
 
 
+def after_sound(exe):
+    """Peak memory and libraries after a game with sound: a beep at the menu,
+    three clicks and the low tone of a game given up, at the end-of-game wait."""
+    g = Game(exe)
+    try:
+        to_menu(g)
+        g.send(b"X")  # no such choice: a beep
+        g.settle(quiet=0.4)
+        g.send(b"P")
+        g.wait_for(b"give up")
+        g.settle()
+        for letter in GAME_LETTERS:
+            g.send(letter)
+            g.settle(quiet=0.1)
+        g.send(b"\x1b")
+        g.wait_for(b"HIT ANY KEY")
+        time.sleep(1.3)  # the low tone of a lost game
+        g.settle()
+        return dict(peak=g.peak_kib(), libraries=g.libraries())
+    finally:
+        g.close()
+
+
 def game_letters(exe):
     """Bytes per letter typed in guess entry, measured on a game of its own."""
     g = Game(exe)
@@ -497,6 +583,7 @@ def peers_table(exe, starts, silence, seconds, before=None, before_name=""):
         figures[name]["start"] = median(times[name])
     for (name, *_), path in zip(programs, games):
         figures[name]["key"] = game_letters(path)
+    sounded = after_sound(exe)
 
     header = ["program", "start-up to the first byte", "peak memory at its first waiting screen",
               "shared libraries", "wake-ups a second at rest", "bytes per key"]
@@ -514,11 +601,19 @@ def peers_table(exe, starts, silence, seconds, before=None, before_name=""):
     rows.append(["the game / the best peer", ratio(game["start"], best("start")),
                  ratio(game["peak"], best("peak")), ratio(game["libraries"], best("libraries")),
                  ratio(game["wakes"], best("wakes")), ratio(game["key"], best("key"))])
+    rows.append(["the game after a game with sound", "-", f"{sounded['peak'] / 1024:.1f} MB",
+                 str(sounded["libraries"]), "-", "-"])
+    rows.append(["the game after a game with sound / the best peer", "-",
+                 ratio(sounded["peak"], best("peak")),
+                 ratio(sounded["libraries"], best("libraries")), "-", "-"])
     hangman = figures["hangman"]["start"]
     goals = [("start-up within 1.5 x hangman's", game["start"] <= 1.5 * hangman),
              ("peak memory at the menu under 4 MB", game["peak"] < 4 * 1024),
              ("0 wake-ups a second at the menu", game["wakes"] == 0),
-             ("at most 40 bytes a letter", game["key"] <= 40)]
+             ("at most 40 bytes a letter", game["key"] <= 40),
+             ("after a game with sound at most 2 x the memory of the best peer",
+              sounded["peak"] <= 2 * best("peak")),
+             ("after a game with sound at most 10 libraries", sounded["libraries"] <= 10)]
     return header, rows, goals
 
 
@@ -588,12 +683,12 @@ def run(exe, idle_seconds):
         "hide 6 + glyph 1 + show 11 + move 3 = 21 B (colours 20 more when they change)",
         "<= 40 B, < 5 ms", n <= 40 and first < 5)
     # The first letter's click is the run's first sound: the speaker's module
-    # and the audio library load for it. Its end (the cursor back) beside a
-    # later click's shows what that costs.
-    _, _, later = key_change(g, b"B")
+    # and the audio library load and the device opens for it. Its end (the
+    # cursor back) beside the later clicks' shows what that costs.
+    later = [key_change(g, letter)[2] for letter in (b"B", b"C")]
     add("the first sound of a run (a letter's click), key to the cursor back",
-        f"{last:.0f} ms, a later click {later:.0f} ms", "the click's 55 ms",
-        "within 20 ms of a later click", last - later < 20)
+        f"{last:.0f} ms, later clicks {later[0]:.0f} and {later[1]:.0f} ms", "the click's 55 ms",
+        "no later than the later clicks", last <= max(later) + 0.5)
 
     # The end-of-game wait: give up, then idle.
     g.send(b"\x1b")

@@ -1,15 +1,19 @@
 #!/usr/bin/env python3
 """Figures of the window edition under Wayland, beside the same on X.
 
-The game runs once on a bare Xvfb (its X path: scaled straight into the
-window's framebuffer) and once as a client of weston nested in an Xvfb
-(its Wayland path: its own framebuffer, the changed rectangles handed to
-the compositor in shared memory). Each is driven with
-xdotool to the title's animation, the main menu and guess entry, and at each
-it is measured over 10 s from 3 s after it got there: wake-ups a second
-(voluntary and involuntary context switches of every thread), per cent of a
-core (run time of every thread) and the threads; at the end its peak memory
-(VmHWM). The game's audio is SDL's dummy driver in both.
+The game runs once on a bare Xvfb (its X path: SDL's window, the picture
+scaled straight into its framebuffer) and once as a client of weston nested
+in an Xvfb (its Wayland path: a window of its own through libwayland-client,
+libdecor and xkbcommon, no SDL video, the picture scaled straight into
+buffers in shared memory). Each is driven with xdotool to the title's
+animation, the main menu and guess entry, and at each it is measured over
+10 s from 3 s after it got there: wake-ups a second (voluntary and
+involuntary context switches of every thread), per cent of a core (run time
+of every thread) and the threads. At the menu its memory (VmRSS) is read,
+with where it lies (/proc/PID/smaps: shared libraries, the picture's
+buffers, the rest) and the libraries mapped (/proc/PID/maps), OpenGL's
+among them; at the end its peak memory (VmHWM). The game's audio is SDL's
+dummy driver in both.
 
 The section "Window edition under Wayland" of bench/RESULTS.md is rewritten.
 
@@ -18,6 +22,8 @@ Usage: bench/wayland_bench.py [path/to/game] [--out bench/RESULTS.md]
 
 import argparse
 import os
+import re
+import signal
 import sys
 import time
 
@@ -28,6 +34,33 @@ import window_e2e as w  # noqa: E402
 import window_bench as b  # noqa: E402
 
 TITLE = "## Window edition under Wayland"
+# OpenGL and what it brings: Mesa's drivers and LLVM.
+GL = re.compile(r"/(libEGL|libGL|libGLX|libGLESv2|libLLVM|libglapi)[^/]*$|/dri/[^/]*$")
+
+
+def memory_at(pid):
+    """VmRSS in kB, its kB by kind of mapping, and the libraries mapped."""
+    kinds = {"libraries": 0, "picture buffers": 0, "heap and the rest": 0}
+    libraries = set()
+    name = ""
+    with open("/proc/%d/smaps" % pid) as f:
+        for line in f:
+            head = re.match(r"^[0-9a-f]+-[0-9a-f]+ \S+ \S+ \S+ \S+\s*(.*)$", line)
+            if head:
+                name = head.group(1)
+                if ".so" in name:
+                    libraries.add(name)
+                continue
+            if line.startswith("Rss:"):
+                kb = int(line.split()[1])
+                if ".so" in name:
+                    kinds["libraries"] += kb
+                elif "vexilar-tirven-frame" in name or "SYSV" in name:
+                    kinds["picture buffers"] += kb
+                else:
+                    kinds["heap and the rest"] += kb
+    rss = int(b.status_field(pid, "VmRSS").split()[0])
+    return rss, kinds, libraries
 
 
 def measure(game):
@@ -38,10 +71,11 @@ def measure(game):
     game.key("space")
     w.wait_menu_waiting(game)
     rest["main menu (the cursor blinks)"] = b.idle(game.proc.pid)
+    memory = memory_at(game.proc.pid)
     game.key("p")
     game.wait_for("guess entry", lambda im: w.is_level1_board(im) and w.lit(im, 8, 13))
     rest["guess entry (the cursor blinks)"] = b.idle(game.proc.pid)
-    return rest, b.status_field(game.proc.pid, "VmHWM")
+    return rest, b.status_field(game.proc.pid, "VmHWM"), memory
 
 
 def on_x(game_path):
@@ -78,30 +112,46 @@ def table(x, wayland):
             wakes, cpu, threads = figures[0][screen]
             cells.append("%.1f wake-ups/s, %.2f %% CPU, %d threads" % (wakes, cpu, threads))
         rows.append("| %s | %s | %s |" % (screen, cells[0], cells[1]))
+    rows.append("| memory at the menu (VmRSS) | %.1f MB | %.1f MB (%.2f x X's) |" % (
+        x[2][0] / 1024, wayland[2][0] / 1024, wayland[2][0] / x[2][0]))
+    for kind in x[2][1]:
+        rows.append("| ... of which %s | %.1f MB | %.1f MB |" % (
+            kind, x[2][1][kind] / 1024, wayland[2][1][kind] / 1024))
+    rows.append("| shared libraries mapped | %d | %d |" % (len(x[2][2]), len(wayland[2][2])))
+    rows.append("| OpenGL libraries mapped | %s | %s |" % tuple(
+        ", ".join(sorted(os.path.basename(p) for p in figures[2][2] if GL.search(p))) or "none"
+        for figures in (x, wayland)))
     rows.append("| peak memory (VmHWM) | %.1f MB | %.1f MB |" % (
         int(x[1].split()[0]) / 1024, int(wayland[1].split()[0]) / 1024))
     return "\n".join(rows)
 
 
 NOTES = """\
-How it is drawn: SDL2 gives a Wayland window no framebuffer of its own, so
-the game scales the picture into one of its own and hands the compositor
-buffers in shared memory (wl_shm), copying into each only the rectangles
-that changed since it last held the picture and naming only those as
-damage: no OpenGL context, no thread. The figures at rest come out as on X;
-the title's border moves at every frame, and there each frame is a
-commit to the compositor, which is the wake-ups beyond X's. What remains is
-memory: SDL2 loads the OpenGL and EGL libraries (Mesa's and LLVM's, about
-45 MB of the 82) when it opens its Wayland driver, though the game never
-draws with them, and the three buffers of 1080 x 800 take 10 MB. Where the
-compositor offers no shared memory, the game falls back to SDL's renderer
-(a texture, presented only on a change, llvmpipe held to the game's thread:
-LP_NUM_THREADS=0). Before this path the game could not draw under Wayland
-at all ("cannot draw in the window").
+How it is drawn: on X through SDL's window, the picture scaled straight into
+its framebuffer (MIT-SHM, the picture buffer above). On Wayland the game
+opens its window itself, with libwayland-client, libdecor for the frame
+(its cairo plugin draws the title bar where the compositor leaves that to
+the window, as weston and GNOME's mutter do; where the compositor offers
+xdg-decoration, libdecor asks it to draw its own) and xkbcommon for the
+keyboard, and never starts
+SDL's video: SDL's Wayland driver loads EGL and Mesa's OpenGL (LLVM alone
+48 MB) though the game never draws with them. The picture is scaled
+straight into a buffer in shared memory, one picture a compositor frame
+(the next waits for the frame callback), damage named by rectangle; a second
+buffer is made only where the compositor still holds the first when the
+next picture is due. What Wayland costs beyond X is mostly libraries: those
+of libdecor's cairo plugin (cairo, pango, glib and theirs) and xkbcommon.
+Through SDL's Wayland driver the same game peaked at 82 MB (5.1 x X's), 45 MB
+of it Mesa's and LLVM's libraries, with three buffers and a framebuffer of
+its own beside them.
 """
 
 
 def main():
+    # A signal ends the bench as an exception does: the X server, the
+    # compositor and the folders in /tmp go in the finally blocks.
+    for sig in (signal.SIGTERM, signal.SIGHUP):
+        signal.signal(sig, lambda signum, _: sys.exit(128 + signum))
     parser = argparse.ArgumentParser()
     parser.add_argument("game", nargs="?", default=os.path.join(HERE, "..", "build",
                                                                 "vexilar-tirven"))

@@ -101,9 +101,40 @@ async function key_to_canvas(page, keys) {
   return delays;
 }
 
+// What the bench has running: a browser's profile lives in /tmp until the
+// browser is closed, so a bench stopped by a signal closes them first.
+const running = new Set();
+for (const signal of ['SIGINT', 'SIGTERM', 'SIGHUP']) {
+  process.on(signal, async () => {
+    await Promise.allSettled([...running].map((stop) => stop()));
+    process.exit(128 + os.constants.signals[signal]);
+  });
+}
+
+// A browser whose profile goes with it however the bench ends.
+async function tracked_browser() {
+  const browser = await launch_browser();
+  const stop = () => browser.close();
+  running.add(stop);
+  const close = browser.close.bind(browser);
+  browser.close = async () => {
+    running.delete(stop);
+    await close();
+  };
+  return browser;
+}
+
 async function main() {
   const server = await Server.start(site);
-  const browser = await launch_browser();
+  const stop_server = () => server.stop();
+  running.add(stop_server);
+  let browser;
+  try {
+    browser = await tracked_browser();
+  } catch (error) {
+    await server.stop();
+    throw error;
+  }
   const rows = [];
   try {
     const size = site_size();
@@ -198,6 +229,7 @@ async function main() {
   } finally {
     await browser.close();
     await server.stop();
+    running.delete(stop_server);
   }
   return rows;
 }
@@ -217,10 +249,12 @@ const rows = await main();
 const load_after = os.loadavg()[0];
 const today = new Date().toISOString().slice(0, 10);
 const chromium = (await (async () => {
-  const browser = await launch_browser();
-  const version = await browser.version();
-  await browser.close();
-  return version;
+  const browser = await tracked_browser();
+  try {
+    return await browser.version();
+  } finally {
+    await browser.close();
+  }
 })());
 const section = `## Web edition
 

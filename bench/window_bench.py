@@ -16,21 +16,28 @@ the figures. Measured:
   end-of-game wait, the skill level screen, the score table, the instructions
   pager): wake-ups a second (voluntary + involuntary context switches of every
   thread, /proc/PID/task/*/status) and CPU (run time of every thread,
-  /proc/PID/task/*/schedstat), each over 10 s, with an audio device
-  (SDL_AUDIODRIVER=disk to /dev/null) and without one (a driver that does
-  not exist); measured 3 s after the last sound, when the speaker has let its
-  device go;
+  /proc/PID/task/*/schedstat), each over 10 s, with an audio device (ALSA's
+  null device, through a configuration of the bench's own) and without one
+  (no ALSA configuration at all); measured 3 s after the last sound, when the
+  speaker has let its device go;
 - the peak memory (VmHWM).
+
+With --sound-beside OTHER, the sound of this build's window and of another
+build's (one that plays through SDL's audio) are measured side by side in
+one run instead, on the same ALSA null device: peak memory, libraries and
+threads before and after a few sounds, and the wake-ups at rest after them.
 
 The figures go into the section "Window edition" at the end of
 bench/RESULTS.md (only that section is rewritten).
 
 Usage: bench/window_bench.py [path/to/game] [--probe PATH] [--out bench/RESULTS.md]
+       bench/window_bench.py [path/to/game] --sound-beside path/to/other/game
 """
 
 import argparse
 import os
 import shutil
+import signal
 import statistics
 import subprocess
 import sys
@@ -75,11 +82,10 @@ class Probe:
         env = dict(display.env)
         env["PATH"] = bin_dir + ":" + env.get("PATH", "/usr/bin:/bin")
         env["XDG_STATE_HOME"] = bin_dir
-        env.pop("SDL_DISKAUDIOFILE", None)
-        if audio:
-            env.update(SDL_AUDIODRIVER="disk", SDL_DISKAUDIOFILE="/dev/null")
-        else:
-            env["SDL_AUDIODRIVER"] = "none"  # no such driver: no device opens
+        # ALSA's null device, or no ALSA configuration at all: no device opens.
+        env["ALSA_CONFIG_PATH"] = null_device(bin_dir) if audio else bin_dir + "/no-card.conf"
+        # A build whose window plays through SDL's audio reaches the same device.
+        env["SDL_AUDIODRIVER"] = "alsa" if audio else "none"
         self.proc = subprocess.Popen(
             [probe, "--title", "2", "12", YELLOW, "--", game, "--window"], env=env,
             stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
@@ -113,6 +119,95 @@ class Probe:
         if self.proc.poll() is None:
             self.ask("quit")
             self.proc.wait()
+
+
+def null_device(folder):
+    """An ALSA configuration in folder whose default device is the null one."""
+    path = os.path.join(folder, "alsa-null.conf")
+    with open(path, "w") as f:
+        f.write("pcm.!default { type null }\n")
+    return path
+
+
+def libraries(pid):
+    with open("/proc/%d/maps" % pid) as f:
+        return len({line.split()[-1] for line in f
+                    if ".so" in line.rsplit("/", 1)[-1] and "/" in line})
+
+
+def sound_figures(display, probe, game_path, bin_dir):
+    """Peak memory, libraries and threads at the menu before any sound and
+    after a beep, three clicks and the low tone, and the wake-ups a second
+    at rest once the device is let go."""
+    game = Probe(display, probe, game_path, True, bin_dir)
+    try:
+        game.wait("the attract screen", 23, 12, WHITE)
+        game.key("space")
+        to_menu(game)
+        time.sleep(0.5)
+        before = dict(peak=status_field(game.pid, "VmHWM"), libraries=libraries(game.pid),
+                      threads=len(threads(game.pid)))
+        game.key("x")  # no such choice: a beep
+        time.sleep(0.5)
+        game.key("p")
+        game.wait("guess entry", 8, 13, LIGHT_GREY)
+        for i, letter in enumerate("abc"):
+            game.wait("the cursor in its slot", 8, 13 + 2 * i, LIGHT_GREY)
+            game.key(letter)
+            time.sleep(0.2)
+        game.key("Escape")
+        game.wait("the end of the game", 18, 9, BLACK)
+        time.sleep(20 / 18.2)
+        during = len(threads(game.pid))
+        after = dict(peak=status_field(game.pid, "VmHWM"), libraries=libraries(game.pid),
+                     threads=during)
+        wakes, _, _ = idle(game.pid)
+        return dict(before=before, after=after, wakes=wakes)
+    finally:
+        game.close()
+
+
+def with_display(measure_on):
+    """What measure_on(display, folder) gives on an X server of the bench's
+    own, with a folder of its own that holds a RETURN; both go afterwards."""
+    display = w.Display()
+    bin_dir = tempfile.mkdtemp(prefix="vt-window-bench-")
+    try:
+        with open(os.path.join(bin_dir, "RETURN"), "w") as f:
+            f.write("#!/bin/sh\n")
+        os.chmod(os.path.join(bin_dir, "RETURN"), 0o755)
+        return measure_on(display, bin_dir)
+    finally:
+        display.close()
+        shutil.rmtree(bin_dir, ignore_errors=True)
+
+
+def sound_beside(game_path, other_path, probe, rounds=3):
+    """This build's window sound beside another build's, in turns, in one run."""
+    def measure_on(display, bin_dir):
+        runs = {game_path: [], other_path: []}
+        for _ in range(rounds):
+            for path in (game_path, other_path):
+                runs[path].append(sound_figures(display, probe, path, bin_dir))
+        return runs
+    return with_display(measure_on)
+
+
+def sound_table(runs, names):
+    kib = lambda text: int(text.split()[0])  # noqa: E731
+    rows = ["| window's sound | peak memory before a sound | after | libraries before | after "
+            "| threads after | wake-ups a second at rest after |",
+            "|---|---|---|---|---|---|---|"]
+    for path, figures in runs.items():
+        median = lambda values: sorted(values)[len(values) // 2]  # noqa: E731
+        rows.append("| %s | %.1f MB | %.1f MB | %d | %d | %d | %.1f |" % (
+            names[path], median([kib(f["before"]["peak"]) for f in figures]) / 1024,
+            median([kib(f["after"]["peak"]) for f in figures]) / 1024,
+            median([f["before"]["libraries"] for f in figures]),
+            median([f["after"]["libraries"] for f in figures]),
+            median([f["after"]["threads"] for f in figures]),
+            median([f["wakes"] for f in figures])))
+    return "\n".join(rows)
 
 
 def task_sum(pid, name, pick):
@@ -236,18 +331,10 @@ def starts(display, probe, game_path, bin_dir):
 
 
 def measure(game_path, probe):
-    display = w.Display()
-    bin_dir = tempfile.mkdtemp(prefix="vt-window-bench-")
-    try:
-        with open(os.path.join(bin_dir, "RETURN"), "w") as f:
-            f.write("#!/bin/sh\n")
-        os.chmod(os.path.join(bin_dir, "RETURN"), 0o755)
-        return dict(starts=starts(display, probe, game_path, bin_dir),
-                    device=session(display, probe, game_path, True, bin_dir),
-                    no_device=session(display, probe, game_path, False, bin_dir))
-    finally:
-        display.close()
-        shutil.rmtree(bin_dir, ignore_errors=True)
+    return with_display(lambda display, bin_dir: dict(
+        starts=starts(display, probe, game_path, bin_dir),
+        device=session(display, probe, game_path, True, bin_dir),
+        no_device=session(display, probe, game_path, False, bin_dir)))
 
 
 def verdict(met):
@@ -333,13 +420,25 @@ where no session bus runs), the window 2-5 ms, its first full picture 6 ms.
 
 
 def main():
+    # A signal ends the bench as an exception does: the X server, the
+    # compositor and the folders in /tmp go in the finally blocks.
+    for sig in (signal.SIGTERM, signal.SIGHUP):
+        signal.signal(sig, lambda signum, _: sys.exit(128 + signum))
     parser = argparse.ArgumentParser()
     parser.add_argument("game", nargs="?", default=os.path.join(HERE, "..", "build",
                                                                 "vexilar-tirven"))
     parser.add_argument("--probe", default=os.path.join(HERE, "..", "build", "window_probe"))
     parser.add_argument("--out", default=os.path.join(HERE, "RESULTS.md"))
+    parser.add_argument("--sound-beside", help="another build whose window's sound is measured "
+                        "beside this one's; prints the table and writes nothing")
     args = parser.parse_args()
     probe = build_probe(os.path.abspath(args.probe))
+    if args.sound_beside:
+        game, other = os.path.abspath(args.game), os.path.abspath(args.sound_beside)
+        runs = sound_beside(game, other, probe)
+        print(sound_table(runs, {game: os.path.relpath(args.game),
+                                 other: os.path.relpath(args.sound_beside)}))
+        return
     figures = measure(os.path.abspath(args.game), probe)
     section = (
         "## Window edition\n\n"

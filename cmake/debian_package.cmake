@@ -16,7 +16,7 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
        "its right place, an R for every right letter in another place. Four skill\n"
        "levels, from three letters out of A-J in eight guesses to six letters out\n"
        "of A-P in fourteen. It runs in a terminal of at least 40x24 and plays its\n"
-       "sounds through SDL2 audio or the terminal bell.")
+       "sounds through ALSA (libasound) or the terminal bell.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -44,22 +44,37 @@ if(TARGET window)
 else()
   set(VT_WITH_WINDOW OFF)
 endif()
+# The speaker module plays through ALSA's libasound2; dpkg-shlibdeps finds
+# it there too.
+if(TARGET vexilar-tirven-speaker)
+  set(VT_WITH_ALSA ON)
+else()
+  set(VT_WITH_ALSA OFF)
+endif()
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "")
 if(VT_WITH_WINDOW)
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-pc")
-  # Under Wayland the window draws its own title bar and close button, and
-  # SDL needs libdecor's plugin for them; without it the window has none.
+  # Under Wayland the window draws its own title bar and close button where
+  # the compositor leaves them to it (GNOME), through libdecor's plugin;
+  # without it the window has none.
   set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libdecor-0-plugin-1-cairo")
 endif()
 if(VT_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
   string(JOIN ", " CPACK_DEBIAN_PACKAGE_DEPENDS libc6 libstdc++6 libtinfo6 ${CPACK_DEBIAN_PACKAGE_DEPENDS})
+  if(VT_WITH_ALSA)
+    string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", libasound2")
+  endif()
   if(VT_WITH_SDL2)
     string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", libsdl2-2.0-0")
   endif()
   if(VT_WITH_WINDOW)
     string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", libfreetype6, libfontconfig1")
+    get_target_property(vt_window_definitions window INTERFACE_COMPILE_DEFINITIONS)
+    if("VT_HAVE_WAYLAND_WINDOW" IN_LIST vt_window_definitions)
+      string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", libwayland-client0, libdecor-0-0, libxkbcommon0")
+    endif()
   endif()
 endif()
 

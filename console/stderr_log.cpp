@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,8 +43,24 @@ bool is_log_name(const char* name) {
                      [](char ch) { return ch >= '0' && ch <= '9'; });
 }
 
-// Lets go of the oldest runs' logs in the folder, so that it keeps this
-// run's and the newest others up to kept_stderr_logs in all.
+// Whether the game that wrote the log named is still running: a running
+// game holds a lock on its log for as long as it runs. A log found locked
+// is left alone; one found free stays locked through open_fd until it is
+// closed, so that it is removed only while nobody uses it.
+bool game_running(int folder_fd, const char* name, int& open_fd) {
+  open_fd = openat(folder_fd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (open_fd < 0) return true;  // gone already, or not ours to judge
+  if (flock(open_fd, LOCK_EX | LOCK_NB) != 0) {
+    close(open_fd);
+    open_fd = -1;
+    return true;
+  }
+  return false;
+}
+
+// Lets go of the logs of games that have ended, all but the newest few, so
+// that the folder keeps the logs of every game still running and of the
+// last few that ended, up to kept_stderr_logs with this run's.
 void forget_old_logs(int folder_fd, const std::string& own) {
   const int list_fd = fcntl(folder_fd, F_DUPFD_CLOEXEC, 0);
   if (list_fd < 0) return;
@@ -67,8 +84,19 @@ void forget_old_logs(int folder_fd, const std::string& own) {
     return a.first.tv_sec != b.first.tv_sec ? a.first.tv_sec > b.first.tv_sec
                                             : a.first.tv_nsec > b.first.tv_nsec;
   });
-  for (std::size_t i = kept_stderr_logs - 1; i < others.size(); ++i) {
-    unlinkat(folder_fd, others[i].second.c_str(), 0);
+  std::size_t ended = 0;
+  for (const auto& [when, name] : others) {
+    int log_fd = -1;
+    if (game_running(folder_fd, name.c_str(), log_fd)) continue;
+    // Removed only if the name still is the file found free.
+    struct stat held {};
+    struct stat named {};
+    if (++ended >= kept_stderr_logs && fstat(log_fd, &held) == 0 &&
+        fstatat(folder_fd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+        held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
+      unlinkat(folder_fd, name.c_str(), 0);
+    }
+    close(log_fd);
   }
 }
 
@@ -87,23 +115,37 @@ int open_own_folder(const std::string& folder) {
   return fd;
 }
 
-// Opens this run's log empty in its folder, or -1 when what is at its
-// place is not a regular file of the user's own. Opening never follows a
-// symlink and never waits (a FIFO with no reader fails at once), and
-// nothing is emptied before it has been checked.
+// Opens this run's log empty in its folder and locks it for as long as the
+// game runs (the lock tells other games not to remove it), or -1 when what
+// is at its place is not a regular file of the user's own. Opening never
+// follows a symlink and never waits (a FIFO with no reader fails at once),
+// and nothing is emptied before it has been checked.
 int open_own_log(int folder_fd, const std::string& name) {
-  const int fd =
-      openat(folder_fd, name.c_str(),
-             O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0600);
-  if (fd < 0) return -1;
-  struct stat about {};
-  if (fstat(fd, &about) != 0 || !S_ISREG(about.st_mode) || about.st_uid != geteuid() ||
-      about.st_nlink != 1 || ftruncate(fd, 0) != 0) {
-    close(fd);
-    return -1;
+  // Another game may remove the file between its making and its locking,
+  // taking it for the log of an ended game: then it is made again.
+  for (int tries = 0; tries < 3; ++tries) {
+    const int fd = openat(
+        folder_fd, name.c_str(),
+        O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0600);
+    if (fd < 0) return -1;
+    struct stat about {};
+    const bool locked = flock(fd, LOCK_EX | LOCK_NB) == 0;
+    if (fstat(fd, &about) != 0 || !S_ISREG(about.st_mode) || about.st_uid != geteuid()) {
+      close(fd);
+      return -1;
+    }
+    if (about.st_nlink == 0 || !locked) {
+      close(fd);
+      continue;
+    }
+    if (about.st_nlink != 1 || ftruncate(fd, 0) != 0) {
+      close(fd);
+      return -1;
+    }
+    fcntl(fd, F_SETFL, O_APPEND);
+    return fd;
   }
-  fcntl(fd, F_SETFL, O_APPEND);
-  return fd;
+  return -1;
 }
 
 // The log's descriptor, clear of 0-2 (which may be closed and reused), and
@@ -169,13 +211,24 @@ void StderrLog::stop() {
 }
 
 std::string default_stderr_log_path() {
-  // The base folders count only as absolute paths, as the desktop's rules say.
+  // The base folders count only as absolute paths, as the desktop's rules
+  // say. The game makes its own folders below them, and the state folder
+  // itself where the folder it belongs in is there, but never the home
+  // folder or a folder above it.
+  const auto is_folder = [](const std::string& path) {
+    struct stat about {};
+    return path[0] == '/' && stat(path.c_str(), &about) == 0 && S_ISDIR(about.st_mode);
+  };
   std::string base;
   const char* state = std::getenv("XDG_STATE_HOME");
   const char* home = std::getenv("HOME");
   if (state != nullptr && state[0] == '/') {
-    base = state;
-  } else if (home != nullptr && home[0] == '/') {
+    const std::string folder = state;
+    const std::size_t last = folder.find_last_not_of('/');
+    const std::size_t slash = last == std::string::npos ? 0 : folder.rfind('/', last);
+    const std::string above = slash == 0 ? "/" : folder.substr(0, slash);
+    if (is_folder(folder) || is_folder(above)) base = folder;
+  } else if (home != nullptr && is_folder(home)) {
     base = std::string(home) + "/.local/state";
   }
   if (base.empty()) return "";

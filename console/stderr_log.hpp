@@ -6,8 +6,9 @@
 // While it is started, file descriptor 2 is a log file, so that an audio
 // library reporting what it tried and failed writes there, from any thread
 // and at any time; the user's own stderr waits aside and comes back when it
-// is stopped. Each run has a log of its own, so that two games at once keep
-// their own words, and the folder keeps only the last few runs' logs.
+// is stopped. Each run has a log of its own, so that games at once keep
+// their own words, and locks it while it runs: the folder keeps the logs of
+// every game still running, and of only the last few that ended.
 //
 // The log is only ever a regular file of the user's own, in a folder of the
 // user's own that nobody else may write to: a symlink, a FIFO, a device or a
@@ -22,7 +23,7 @@ class StderrLog {
   StderrLog& operator=(const StderrLog&) = delete;
 
   // Points stderr at the log, creating it (and its folders) the first time,
-  // empty, and letting go of the oldest logs beyond the last few.
+  // empty, and letting go of the logs of ended games beyond the last few.
   void start();
   // Points stderr back at the user's own.
   void stop();
@@ -42,10 +43,12 @@ class StderrLog {
   bool kept_ = false;
 };
 
-// How many runs' logs the folder keeps, this run's among them.
+// How many logs of ended games the folder keeps, this run's counted among
+// them; the logs of games still running are all kept.
 constexpr int kept_stderr_logs = 5;
 
 // Where this run keeps what its libraries print: stderr-PID.log in the
 // game's folder under $XDG_STATE_HOME, or under ~/.local/state without it;
-// "" (no log) when neither is known.
+// "" (no log) when neither is set to a folder that is there, so that the
+// game never makes the home folder or the ones above it.
 std::string default_stderr_log_path();

@@ -4,6 +4,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string_view>
@@ -164,6 +165,14 @@ std::optional<GlyphFont> load_glyph_font(const std::string& file, int width, int
         !place_glyph(face->glyph, width, height, ascender, false, grey) || grey != mono) {
       error =
           file + ": the squares of " + character_name(code) + " are not whole pixels at " + size;
+      return std::nullopt;
+    }
+    // Every character but the blanks (NUL, space, the no-break space) has
+    // ink on the PC: a glyph without any is a damaged file (one cut short
+    // keeps its table of glyphs and loses their outlines).
+    const bool blank = code == 0 || code == ' ' || code == 255;
+    if (!blank && std::find(mono.begin(), mono.end(), 255) == mono.end()) {
+      error = file + " is damaged: " + character_name(code) + " has no pixels";
       return std::nullopt;
     }
     for (const std::uint8_t value : mono) font.bits.push_back(value != 0 ? 1 : 0);

@@ -1,9 +1,13 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "sound/square_wave.hpp"
 
 class SpeakerDevice;
 
@@ -21,11 +25,6 @@ constexpr double beep_seconds = 0.25;
 // A square wave of hz hertz lasting seconds at sample_rate samples a second,
 // with a short fade at each end so that a click is not a pop.
 std::vector<std::int16_t> square_wave(double hz, double seconds, int sample_rate);
-
-// The peak of a square wave: a quarter of full scale, a modest speaker.
-constexpr std::int16_t square_wave_level = 8192;
-// Each end of a sound fades over this long so that it starts and stops cleanly.
-constexpr double square_wave_fade_seconds = 0.003;
 
 // Whether a speaker can sound here at all: the game was built with an audio
 // library, and this is no session on another machine (over SSH the sound
@@ -48,9 +47,11 @@ class Speaker {
 
   bool available() const;
   // Plays hz hertz for seconds and returns when that time is up by the
-  // clock, whatever the device buffers; the device plays it out whole. False,
-  // without playing, when there is no device or it failed (at once), or when
-  // it is still opening after a fifth of a second.
+  // clock, whatever the device buffers; the device plays it out whole. The
+  // first sound's time counts from when the speaker was made for it, so
+  // that loading the module and opening the device do not lengthen it.
+  // False, without playing, when there is no device or it failed (at once),
+  // or when it is still opening after a fifth of a second.
   bool play(double hz, double seconds);
   // Samples a second of the device (mono, 16 bits) when last opened; 0 without one.
   int sample_rate() const;
@@ -63,5 +64,7 @@ class Speaker {
  private:
   // Null without a module, or when it could not be loaded.
   std::unique_ptr<SpeakerDevice> device_;
+  // When the speaker was made, until its first sound.
+  std::optional<std::chrono::steady_clock::time_point> made_;
   std::string trouble_;
 };

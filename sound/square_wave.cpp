@@ -1,43 +1,10 @@
-#include <algorithm>
-#include <cmath>
-#include <cstddef>
-#include <numbers>
+#include <cstdint>
+#include <vector>
 
 #include "sound/speaker.hpp"
 
-namespace {
-
-// The area under a square wave of +1 for the first half of each cycle and -1
-// for the second, from phase 0 to phase p (in cycles).
-double square_area(double p) {
-  const double f = p - std::floor(p);
-  return f < 0.5 ? f : 1.0 - f;
-}
-
-}  // namespace
-
 std::vector<std::int16_t> square_wave(double hz, double seconds, int sample_rate) {
-  if (!(seconds > 0) || sample_rate <= 0) return {};
-  const double rate = sample_rate;
-  const auto count = static_cast<std::size_t>(std::lround(seconds * rate));
-  std::vector<std::int16_t> samples(count, 0);
-  const double step = hz / rate;  // cycles per sample
-  // No pitch, or one the sample rate cannot carry: the speaker stays silent.
-  if (!(step > 0) || step >= 0.5) return samples;
-
-  const auto n = static_cast<double>(count);
-  const double fade = std::min(square_wave_fade_seconds * rate, n / 2);
-  for (std::size_t i = 0; i < count; ++i) {
-    // Each sample is the wave's mean over its own interval, so an edge that
-    // falls between two samples lands where it belongs: the pitch stays exact
-    // and the wave keeps one phase from start to end.
-    const double p = static_cast<double>(i) * step;
-    const double mean = (square_area(p + step) - square_area(p)) / step;
-    const double from_end =
-        std::min(static_cast<double>(i) + 0.5, n - static_cast<double>(i) - 0.5);
-    const double gain =
-        from_end < fade ? 0.5 - 0.5 * std::cos(std::numbers::pi * from_end / fade) : 1.0;
-    samples[i] = static_cast<std::int16_t>(std::lround(square_wave_level * mean * gain));
-  }
+  std::vector<std::int16_t> samples(square_wave_length(seconds, sample_rate));
+  square_wave_part(hz, seconds, sample_rate, 0, samples.data(), samples.size());
   return samples;
 }

@@ -9,14 +9,24 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "console/message_text.hpp"
+#include "console/program_name.hpp"
 #include "console/stop_signals.hpp"
-#include "window/wayland_presenter.hpp"
 #include "window/window_icon.hpp"
+#include "window/window_output.hpp"
 #include "window/x11_desktop.hpp"
+#ifdef VT_HAVE_WAYLAND_WINDOW
+#include "window/wayland_window.hpp"
+#else
+// Never made in a build without the Wayland window.
+class WaylandWindow {};
+#endif
 
 namespace {
 
@@ -44,6 +54,13 @@ constexpr auto longest_wait = std::chrono::milliseconds(longest_wait_ms);
 
 // Written into the signal pipe to end its watcher.
 constexpr char stop_watch_byte = 'q';
+
+// The window's title, and on Wayland the name the compositor matches it to
+// its desktop entry and icon by: the application ID.
+constexpr const char* window_title = "VEXILAR TIRVEN";
+#ifdef VT_HAVE_WAYLAND_WINDOW
+constexpr const char* app_id = VT_APP_ID;
+#endif
 
 // Whether the environment variable name is set to something.
 bool named_in_environment(const char* name) {
@@ -109,6 +126,16 @@ bool driver_named(const std::string& driver) {
   return false;
 }
 
+// The first video driver the player named in SDL_VIDEODRIVER, "" when none.
+std::string first_driver_named() {
+  const char* value = std::getenv("SDL_VIDEODRIVER");
+  if (value == nullptr) return "";
+  const std::string names = value;
+  std::string first = names.substr(0, names.find(','));
+  for (char& ch : first) ch = static_cast<char>(SDL_tolower(ch));
+  return first;
+}
+
 int milliseconds_between(std::chrono::steady_clock::time_point from,
                          std::chrono::steady_clock::time_point to) {
   return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(to - from).count());
@@ -153,42 +180,49 @@ bool WindowConsole::open_window(std::string& reason) {
   SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
   // A game left at its menu should not keep the display awake.
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  // What the libraries print of their own as the window opens, and from then
+  // on, is kept in the log, off the shell the window was started from: the
+  // game says in one line of its own what went wrong.
+  library_log_.start();
   if (!start_video(reason)) return false;
-  const SDL_Point size = window_size();
-  // Made hidden, so that its smallest size, its icon and its placement are
-  // the window manager's to know before it shows it.
-  window_ =
-      SDL_CreateWindow("VEXILAR TIRVEN", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, size.x,
-                       size.y, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
-  if (window_ == nullptr) {
-    reason = "cannot open a window: " + sdl_reason("the display refused it");
-    return false;
+  if (!on_wayland()) {
+    const SDL_Point size = window_size();
+    // Made hidden, so that its smallest size, its icon and its placement are
+    // the window manager's to know before it shows it.
+    window_ = SDL_CreateWindow(window_title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                               size.x, size.y,
+                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
+    if (window_ == nullptr) {
+      reason = "cannot open a window: " + sdl_reason("the display refused it");
+      return false;
+    }
+    SDL_SetWindowMinimumSize(window_, minimum_width, minimum_height);
+    set_icon(window_);
+    // The window manager places the window, so that a second game does not
+    // open exactly over the first.
+    x11_let_manager_place(window_);
+    SDL_ShowWindow(window_);
   }
-  SDL_SetWindowMinimumSize(window_, minimum_width, minimum_height);
-  set_icon(window_);
-  // The window manager places the window, so that a second game does not
-  // open exactly over the first.
-  x11_let_manager_place(window_);
-  SDL_ShowWindow(window_);
-  const bool drawing = open_drawing(reason);
+  const bool drawing = open_output(reason);
   // Read by now; the program a hand-over starts must not inherit them.
   for (const std::string& name : set_for_sdl_) unsetenv(name.c_str());
   set_for_sdl_.clear();
   if (!drawing) return false;
   drawing_->change_all();
 
-  // The mouse means nothing to the game; its events would only wake it.
-  for (const Uint32 type :
-       {SDL_MOUSEMOTION, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP, SDL_MOUSEWHEEL, SDL_FINGERDOWN,
-        SDL_FINGERUP, SDL_FINGERMOTION, SDL_KEYMAPCHANGED, SDL_TEXTEDITING}) {
-    SDL_EventState(type, SDL_IGNORE);
+  if (!on_wayland()) {
+    // The mouse means nothing to the game; its events would only wake it.
+    for (const Uint32 type :
+         {SDL_MOUSEMOTION, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP, SDL_MOUSEWHEEL, SDL_FINGERDOWN,
+          SDL_FINGERUP, SDL_FINGERMOTION, SDL_KEYMAPCHANGED, SDL_TEXTEDITING}) {
+      SDL_EventState(type, SDL_IGNORE);
+    }
+    SDL_StartTextInput();
   }
-  SDL_StartTextInput();
 
-  // From here on nothing of the game's own goes to stderr, and what the
-  // audio libraries print is kept in the log, off the shell the window was
-  // started from.
-  library_log_.start();
+  if (window_ != nullptr) {
+    x11_end_when_display_lost(library_log_.started() ? library_log_.user_stderr() : STDERR_FILENO);
+  }
   if (!options_.mute) speaker_.emplace();
 
   start_signal_watch();
@@ -204,10 +238,10 @@ void WindowConsole::set_for_sdl(const std::string& name, const std::string& valu
 }
 
 bool WindowConsole::start_video(std::string& reason) {
-  // Where the window is drawn through OpenGL (Wayland) and the processor
-  // rasterises it (Mesa's llvmpipe), it does so in the calling thread: a
-  // pool of a rasteriser thread a core would only wake to copy one texture.
-  // Mesa reads this once, as the display's driver loads.
+  // Where the window is drawn through SDL's renderer on OpenGL and the
+  // processor rasterises it (Mesa's llvmpipe), it does so in the calling
+  // thread: a pool of a rasteriser thread a core would only wake to copy one
+  // texture. Mesa reads this once, as the display's driver loads.
   set_for_sdl("LP_NUM_THREADS", "0");
   // On X, a TrueColor visual: the one SDL would take first on a 16-bit
   // server is DirectColor, and its colour map bends the palette.
@@ -218,6 +252,13 @@ bool WindowConsole::start_video(std::string& reason) {
   }
   // Only the video: a joystick or sensor subsystem makes SDL poll all the time.
   if (named_in_environment("SDL_VIDEODRIVER")) {
+    if (first_driver_named() == "wayland" && wayland_built()) {
+      std::string why;
+      if (open_wayland(why)) return true;
+      reason = "cannot open a window with SDL_VIDEODRIVER=" + shown_value("SDL_VIDEODRIVER") +
+               ": the Wayland display " + why;
+      return false;
+    }
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
       reason = "cannot open a window with SDL_VIDEODRIVER=" + shown_value("SDL_VIDEODRIVER") +
                ": " + sdl_reason("no such video driver works here");
@@ -237,12 +278,20 @@ bool WindowConsole::start_video(std::string& reason) {
     for (const Display& display : {Display{"x11", "DISPLAY", "the X display"},
                                    Display{"wayland", "WAYLAND_DISPLAY", "the Wayland display"}}) {
       if (!named_in_environment(display.variable)) continue;
+      if (!tried.empty()) tried += ", then ";
+      // On Wayland the game opens its window itself, without SDL's video:
+      // that would load OpenGL, which the game never draws with.
+      if (std::string(display.driver) == "wayland" && wayland_built()) {
+        std::string why;
+        if (open_wayland(why)) return true;
+        tried += std::string(display.kind) + " " + why;
+        continue;
+      }
       SDL_SetHint(SDL_HINT_VIDEODRIVER, display.driver);
       if (SDL_Init(SDL_INIT_VIDEO) == 0) {
         started = true;
         break;
       }
-      if (!tried.empty()) tried += ", then ";
       tried += std::string(display.kind) + " " + shown_value(display.variable) +
                ", which does not answer (" + sdl_reason("no reason given") + ")";
     }
@@ -263,46 +312,64 @@ bool WindowConsole::start_video(std::string& reason) {
   return true;
 }
 
-bool WindowConsole::open_drawing(std::string& reason) {
-  const char* driver = SDL_GetCurrentVideoDriver();
-  const bool wayland = driver != nullptr && std::string(driver) == "wayland";
-  // Where the window has a framebuffer of its own (X), the picture is
-  // scaled straight into it.
-  if (!wayland && SDL_GetWindowSurface(window_) != nullptr) return true;
-  // Wayland gives SDL2 no framebuffer: the picture is scaled into one of the
-  // game's own, and its changed rectangles go to the compositor in shared
-  // memory.
-  if (wayland) {
-    std::string why;
-    presenter_ = WaylandPresenter::open(window_, why);
-    if (presenter_) return true;
-  }
-  // Else the changed rectangles go up into a texture, and SDL's renderer
-  // shows it only when something changed.
-  SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
-  renderer_ = SDL_CreateRenderer(window_, -1, 0);
-  if (renderer_ == nullptr) {
-    reason = "cannot draw in the window: " +
-             sdl_reason(wayland ? "no renderer works on this Wayland display"
-                                : "the video driver gives it no pixels");
-    return false;
-  }
+bool WindowConsole::wayland_built() {
+#ifdef VT_HAVE_WAYLAND_WINDOW
   return true;
+#else
+  return false;
+#endif
+}
+
+bool WindowConsole::open_wayland(std::string& why) {
+#ifdef VT_HAVE_WAYLAND_WINDOW
+  WaylandWindow::Options options;
+  options.title = window_title;
+  options.app_id = app_id;
+  options.width = preferred_width;
+  options.height = preferred_height;
+  options.min_width = minimum_width;
+  options.min_height = minimum_height;
+  wayland_ = WaylandWindow::open(options, why);
+  return wayland_ != nullptr;
+#else
+  why = "cannot be reached: this build has no Wayland window";
+  return false;
+#endif
+}
+
+bool WindowConsole::on_wayland() const {
+#ifdef VT_HAVE_WAYLAND_WINDOW
+  return wayland_ != nullptr;
+#else
+  return false;
+#endif
+}
+
+bool WindowConsole::open_output(std::string& reason) {
+  std::string why;
+#ifdef VT_HAVE_WAYLAND_WINDOW
+  if (wayland_) {
+    output_ = wayland_output(*wayland_, why);
+    if (!output_) reason = "cannot draw in the window: " + why;
+    return output_ != nullptr;
+  }
+#endif
+  // Where the window has a framebuffer of its own (X), the picture is
+  // scaled straight into it; else it goes up into a texture of SDL's
+  // renderer.
+  output_ = framebuffer_output(window_);
+  if (!output_) output_ = renderer_output(window_, why);
+  if (!output_) reason = "cannot draw in the window: " + why;
+  return output_ != nullptr;
 }
 
 void WindowConsole::close_window() {
   stop_signal_watch();
   speaker_.reset();
   library_log_.stop();
-  presenter_.reset();
-  if (texture_ != nullptr) SDL_DestroyTexture(texture_);
-  texture_ = nullptr;
-  if (frame_ != nullptr) SDL_FreeSurface(frame_);
-  frame_ = nullptr;
-  if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
-  renderer_ = nullptr;
+  output_.reset();
+  wayland_.reset();
   if (window_ != nullptr) SDL_DestroyWindow(window_);
-  surface_ = nullptr;
   window_ = nullptr;
   if (SDL_WasInit(0) != 0) SDL_Quit();
 }
@@ -320,7 +387,8 @@ int WindowConsole::start_program(const std::string& name) {
 void WindowConsole::start_signal_watch() {
   stop_signals_.emplace(true);
   const int fd = stop_signals_->wake_fd();
-  if (fd < 0) return;
+  // A Wayland window's wait watches the pipe itself.
+  if (fd < 0 || on_wayland()) return;
   // The handler may only write to the pipe; this thread turns the byte into
   // an event, which wakes the window's wait.
   signal_watch_ = std::thread([fd] {
@@ -363,7 +431,7 @@ void WindowConsole::end_program(int status) {
 
 bool WindowConsole::ready_to_draw(bool /*may_wait*/) {
   check_signals();
-  return window_ != nullptr;
+  return window_ != nullptr || on_wayland();
 }
 
 void WindowConsole::show(const FrameUpdate& update) {
@@ -372,136 +440,18 @@ void WindowConsole::show(const FrameUpdate& update) {
 }
 
 bool WindowConsole::shown() const {
+#ifdef VT_HAVE_WAYLAND_WINDOW
+  if (wayland_) return wayland_->shown();
+#endif
   return visible_ &&
          (SDL_GetWindowFlags(window_) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) == 0;
 }
 
 void WindowConsole::show_picture() {
-  if (!shown()) return;
-  if (presenter_) {
-    show_presented();
-    return;
-  }
-  if (renderer_ != nullptr) {
-    show_rendered();
-    return;
-  }
-  // SDL makes a new surface when the window's size changed; its pixels are
-  // then undefined, and everything is scaled afresh.
-  SDL_Surface* surface = SDL_GetWindowSurface(window_);
-  if (surface == nullptr) return;
-  const bool fresh =
-      surface != surface_ || surface->w != surface_width_ || surface->h != surface_height_;
-  if (fresh) {
-    surface_ = surface;
-    surface_width_ = surface->w;
-    surface_height_ = surface->h;
-    scaler_ = PictureScaler(picture_width, picture_height, fit_picture(surface->w, surface->h));
-    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
-    drawing_->change_all();
-  }
-  std::vector<SDL_Rect> rects;
-  scale_changes(surface, rects);
-  // Uncovered or new, the whole window is sent; else only what changed.
-  if (fresh || redraw_) {
-    SDL_UpdateWindowSurface(window_);
-  } else if (!rects.empty()) {
-    SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size()));
-  }
+  if (!shown() || !output_) return;
+  // Uncovered or resized, the window is drawn whole; else only what changed.
+  output_->show(*drawing_, redraw_);
   redraw_ = false;
-}
-
-bool WindowConsole::fresh_frame(int width, int height) {
-  if (frame_ != nullptr && width == surface_width_ && height == surface_height_) return false;
-  if (frame_ != nullptr) SDL_FreeSurface(frame_);
-  frame_ = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
-  surface_width_ = frame_ != nullptr ? width : 0;
-  surface_height_ = frame_ != nullptr ? height : 0;
-  if (frame_ == nullptr) return true;
-  scaler_ = PictureScaler(picture_width, picture_height, fit_picture(width, height));
-  SDL_FillRect(frame_, nullptr, SDL_MapRGB(frame_->format, 0, 0, 0));
-  drawing_->change_all();
-  return true;
-}
-
-void WindowConsole::show_presented() {
-  int width = 0;
-  int height = 0;
-  SDL_GetWindowSizeInPixels(window_, &width, &height);
-  if (width <= 0 || height <= 0) return;
-  const bool fresh = fresh_frame(width, height);
-  if (frame_ == nullptr) return;
-  std::vector<SDL_Rect> rects;
-  scale_changes(frame_, rects);
-  if (fresh || redraw_ || !rects.empty()) {
-    std::vector<WaylandPresenter::Rect> changed;
-    changed.reserve(rects.size());
-    for (const SDL_Rect& r : rects) changed.push_back({r.x, r.y, r.w, r.h});
-    presenter_->present(static_cast<const std::uint32_t*>(frame_->pixels), width, height,
-                        frame_->pitch / 4, fresh || redraw_, changed);
-  }
-  redraw_ = false;
-}
-
-void WindowConsole::show_rendered() {
-  int width = 0;
-  int height = 0;
-  if (SDL_GetRendererOutputSize(renderer_, &width, &height) != 0 || width <= 0 || height <= 0) {
-    return;
-  }
-  const bool fresh = fresh_frame(width, height) || texture_ == nullptr;
-  if (fresh) {
-    if (texture_ != nullptr) SDL_DestroyTexture(texture_);
-    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                 width, height);
-  }
-  if (texture_ == nullptr || frame_ == nullptr) return;
-  std::vector<SDL_Rect> rects;
-  scale_changes(frame_, rects);
-  if (fresh) {
-    SDL_UpdateTexture(texture_, nullptr, frame_->pixels, frame_->pitch);
-  } else {
-    for (const SDL_Rect& rect : rects) {
-      const auto* corner = static_cast<const std::uint8_t*>(frame_->pixels) +
-                           std::ptrdiff_t{rect.y} * frame_->pitch + std::ptrdiff_t{rect.x} * 4;
-      SDL_UpdateTexture(texture_, &rect, corner, frame_->pitch);
-    }
-  }
-  // The whole texture each time: what a renderer shows after a present is
-  // not kept.
-  if (fresh || redraw_ || !rects.empty()) {
-    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
-    SDL_RenderPresent(renderer_);
-  }
-  redraw_ = false;
-}
-
-void WindowConsole::scale_changes(SDL_Surface* surface, std::vector<SDL_Rect>& rects) {
-  const Uint32 format = surface->format->format;
-  // The picture's pixels are 0xFFRRGGBB: a 32-bit window of either of these
-  // formats takes them as they are.
-  const bool direct = format == SDL_PIXELFORMAT_ARGB8888 || format == SDL_PIXELFORMAT_RGB888;
-  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
-  const PixelImage& picture = drawing_->picture();
-  for (const PixelRect& cells : drawing_->take_changed()) {
-    const PixelRect area = scaler_.covered(cells);
-    if (area.width <= 0 || area.height <= 0) continue;
-    std::uint8_t* corner = static_cast<std::uint8_t*>(surface->pixels) +
-                           std::ptrdiff_t{area.y} * surface->pitch +
-                           std::ptrdiff_t{area.x} * surface->format->BytesPerPixel;
-    if (direct) {
-      scaler_.draw(picture, cells, reinterpret_cast<std::uint32_t*>(corner), surface->pitch / 4);
-    } else {
-      // Scaled in the picture's format into a buffer of the area's size,
-      // then converted into the window's.
-      staging_.resize(static_cast<std::size_t>(area.width) * static_cast<std::size_t>(area.height));
-      scaler_.draw(picture, cells, staging_.data(), area.width);
-      SDL_ConvertPixels(area.width, area.height, SDL_PIXELFORMAT_ARGB8888, staging_.data(),
-                        area.width * 4, format, corner, surface->pitch);
-    }
-    rects.push_back({area.x, area.y, area.width, area.height});
-  }
-  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
 }
 
 void WindowConsole::handle(const SDL_Event& event) {
@@ -527,13 +477,21 @@ void WindowConsole::handle(const SDL_Event& event) {
           // SDL makes the window's framebuffer anew, even at a size it had
           // before (out of full screen, back to maximised), maybe where the
           // old one was: it is drawn whole.
-          surface_ = nullptr;
           redraw_ = true;
           break;
         default:
           break;
       }
       break;
+#ifdef VT_HAVE_WAYLAND_WINDOW
+    case SDL_USEREVENT:
+      if (event.user.code == WaylandWindow::display_lost) {
+        display_lost("the Wayland display " + message_text(WaylandWindow::display_name()));
+      }
+      // The changes held back while the compositor drew the last picture.
+      if (event.user.code == WaylandWindow::frame_ready) show_picture();
+      break;
+#endif
     case SDL_KEYDOWN:
     case SDL_TEXTINPUT: {
       KeyTranslator::Result result = translator_.feed(event);
@@ -547,6 +505,14 @@ void WindowConsole::handle(const SDL_Event& event) {
 }
 
 void WindowConsole::toggle_full_screen() {
+#ifdef VT_HAVE_WAYLAND_WINDOW
+  // The compositor brings back the window as it was (maximised stays
+  // maximised) by itself.
+  if (wayland_) {
+    wayland_->set_full_screen(!wayland_->full_screen());
+    return;
+  }
+#endif
   // The window's state as it is now: the window manager may have made it
   // full screen, or taken it out, without a key of ours.
   const Uint32 flags = SDL_GetWindowFlags(window_);
@@ -567,7 +533,7 @@ void WindowConsole::toggle_full_screen() {
 void WindowConsole::pump(Clock::time_point deadline, const std::function<bool()>& finished) {
   for (;;) {
     SDL_Event event;
-    while (SDL_PollEvent(&event) != 0) handle(event);
+    while (next_event(event)) handle(event);
     check_signals();
     if (redraw_) show_picture();
     if (finished && finished()) return;
@@ -577,10 +543,46 @@ void WindowConsole::pump(Clock::time_point deadline, const std::function<bool()>
     const int wait = deadline - now > longest_wait
                          ? longest_wait_ms
                          : std::max(1, milliseconds_between(now, deadline));
+#ifdef VT_HAVE_WAYLAND_WINDOW
+    if (wayland_) {
+      wayland_->wait(wait, stop_signals_ ? stop_signals_->wake_fd() : -1);
+      continue;
+    }
+#endif
     if (SDL_WaitEventTimeout(&event, wait) != 0) {
       handle(event);
     }
   }
+}
+
+bool WindowConsole::next_event(SDL_Event& event) {
+#ifdef VT_HAVE_WAYLAND_WINDOW
+  if (wayland_) return wayland_->poll_event(event);
+#endif
+  return SDL_PollEvent(&event) != 0;
+}
+
+void WindowConsole::wake_window() {
+#ifdef VT_HAVE_WAYLAND_WINDOW
+  if (wayland_) {
+    wayland_->wake();
+    return;
+  }
+#endif
+  SDL_Event event{};
+  event.type = SDL_USEREVENT;
+  SDL_PushEvent(&event);
+}
+
+void WindowConsole::display_lost(const std::string& display) {
+  // The game's own line goes to the player's stderr, not to the log.
+  const int fd = library_log_.started() ? library_log_.user_stderr() : STDERR_FILENO;
+  const std::string line =
+      std::string(program_name) + ": " + display + " went away; the game ends\n";
+  if (write(fd, line.data(), line.size()) < 0) {
+    // Nowhere left to say it.
+  }
+  std::_Exit(1);
 }
 
 void WindowConsole::rest(int milliseconds) {
@@ -623,15 +625,20 @@ void WindowConsole::sound(double hz, double seconds) {
     // window is kept alive here, so that its close button still works.
     std::atomic<bool> done = false;
     bool played = false;
-    std::thread player([&] {
-      played = speaker_->play(hz, seconds);
+    std::optional<std::thread> player;
+    try {
+      player.emplace([&] {
+        played = speaker_->play(hz, seconds);
+        done = true;
+        wake_window();
+      });
+    } catch (const std::system_error&) {
+      // No thread for the sound (no memory, or the process limit): the
+      // window waits out its time in silence instead.
       done = true;
-      SDL_Event event{};
-      event.type = SDL_USEREVENT;
-      SDL_PushEvent(&event);
-    });
+    }
     pump(Clock::time_point::max(), [&done] { return done.load(); });
-    player.join();
+    if (player) player->join();
     if (played) return;
   }
   const Clock::time_point now = Clock::now();
@@ -642,20 +649,4 @@ void WindowConsole::play_beep() { sound(beep_hz, beep_seconds); }
 
 void WindowConsole::play_tone(int hz, double seconds) { sound(hz, seconds); }
 
-PixelImage WindowConsole::window_pixels() {
-  PixelImage out;
-  SDL_Surface* surface =
-      renderer_ != nullptr || presenter_ ? frame_ : SDL_GetWindowSurface(window_);
-  if (surface == nullptr) return out;
-  out.width = surface->w;
-  out.height = surface->h;
-  out.pixels.resize(static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height));
-  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return out;
-  SDL_ConvertPixels(out.width, out.height, surface->format->format, surface->pixels, surface->pitch,
-                    SDL_PIXELFORMAT_ARGB8888, out.pixels.data(),
-                    out.width * static_cast<int>(sizeof(std::uint32_t)));
-  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-  // A window's framebuffer may leave its alpha at 0: the window is opaque.
-  for (std::uint32_t& pixel : out.pixels) pixel |= 0xFF000000;
-  return out;
-}
+PixelImage WindowConsole::window_pixels() { return output_ ? output_->pixels() : PixelImage{}; }

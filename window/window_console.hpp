@@ -23,17 +23,15 @@
 #include "window/window_module.hpp"
 
 struct SDL_Window;
-struct SDL_Surface;
-struct SDL_Rect;
-struct SDL_Renderer;
-struct SDL_Texture;
-class WaylandPresenter;
+class WaylandWindow;
+class WindowOutput;
 
-// The Console in a window, through SDL2's video: the 40 x 25 screen as the
-// PC's 360 x 400 picture, shown at 4:3 with every pixel sharp and black bars
-// around it. Only the cells that changed are scaled and sent to the window,
-// and nothing while the program waits with the screen unchanged; a
-// minimised window is not drawn at all. F11 and Alt+Enter toggle full screen.
+// The Console in a window, through SDL2's video on X and a window of its
+// own on Wayland: the 40 x 25 screen as the PC's 360 x 400 picture, shown at
+// 4:3 with every pixel sharp and black bars around it. Only the cells that
+// changed are scaled and sent to the window, and nothing while the program
+// waits with the screen unchanged; a minimised window is not drawn where the
+// display says so. F11 and Alt+Enter toggle full screen.
 //
 // The window's close button ends the game at once with status 0; Ctrl-C,
 // SIGTERM, SIGHUP and SIGQUIT end it with status 128 + the signal.
@@ -57,18 +55,25 @@ class WindowConsole final : public ConsoleCore {
   // Loads the font and opens the window on the display; false (with
   // reason) when either cannot be done.
   bool open_window(std::string& reason);
-  // Starts SDL's video on a display that shows the window: the driver the
-  // player named in SDL_VIDEODRIVER, else X where DISPLAY is set, then
-  // Wayland; false (with reason: what was tried and why it failed) when
-  // there is none.
+  // Opens the display that shows the window: the driver the player named in
+  // SDL_VIDEODRIVER, else X where DISPLAY is set, then Wayland (a window of
+  // the game's own there, SDL's video elsewhere); false (with reason: what
+  // was tried and why it failed) when there is none.
   bool start_video(std::string& reason);
   // Sets an environment variable that SDL or a library under it reads as
   // the video starts, where the player has not set it, to be unset once it
   // has been read.
   void set_for_sdl(const std::string& name, const std::string& value);
-  // Finds how the window is drawn: into its own framebuffer (X), else
-  // through a renderer (Wayland); false (with reason) when neither works.
-  bool open_drawing(std::string& reason);
+  // Whether this build opens Wayland windows itself.
+  static bool wayland_built();
+  // Opens the game's own window on the Wayland display; false, with why
+  // (the display's name and what went wrong), when it cannot.
+  bool open_wayland(std::string& why);
+  bool on_wayland() const;
+  // Chooses how the window is drawn: on Wayland into shared memory; else
+  // into its own framebuffer (X), else through SDL's renderer; false (with
+  // reason) when none works.
+  bool open_output(std::string& reason);
 
   bool ready_to_draw(bool may_wait) override;
   void show(const FrameUpdate& update) override;
@@ -86,18 +91,12 @@ class WindowConsole final : public ConsoleCore {
   // Sends the changed cells to the window, scaled to fit (the whole window
   // when it was resized or uncovered); not while it is hidden.
   void show_picture();
-  // Makes the game's own framebuffer width x height pixels where it is not,
-  // black, with the scaling for it; true when it was made afresh.
-  bool fresh_frame(int width, int height);
-  // The same on Wayland: the changed rectangles of the game's own
-  // framebuffer go to the compositor in shared memory.
-  void show_presented();
-  // The same through the renderer: the changed rectangles of the game's
-  // own framebuffer go up into the texture, which is shown when any did.
-  void show_rendered();
-  // Scales the picture's changed cells into the window's pixels and adds
-  // the rectangles they cover to rects.
-  void scale_changes(SDL_Surface* surface, std::vector<SDL_Rect>& rects);
+  // The next event that has arrived, without waiting; false when none.
+  bool next_event(SDL_Event& event);
+  // Ends the window's wait, from any thread.
+  void wake_window();
+  // Ends the game with one line saying that the display went away.
+  [[noreturn]] void display_lost(const std::string& display);
   // Handles events until the deadline (every waiting one, at least), or
   // until finished says so.
   void pump(Clock::time_point deadline, const std::function<bool()>& finished);
@@ -120,22 +119,12 @@ class WindowConsole final : public ConsoleCore {
 
   WindowOptions options_;
   SDL_Window* window_ = nullptr;
-  // The window's pixels as last scaled into, and the scaling for its size.
-  SDL_Surface* surface_ = nullptr;
-  int surface_width_ = 0;
-  int surface_height_ = 0;
-  // Without a framebuffer of the window's own: the renderer, the game's
-  // framebuffer and the texture it goes up into.
-  SDL_Renderer* renderer_ = nullptr;
-  SDL_Surface* frame_ = nullptr;
-  SDL_Texture* texture_ = nullptr;
-  std::unique_ptr<WaylandPresenter> presenter_;
+  // The game's own window on Wayland, where SDL's window is not used.
+  std::unique_ptr<WaylandWindow> wayland_;
+  // How the picture goes to the window's pixels.
+  std::unique_ptr<WindowOutput> output_;
   // The environment variables set for SDL, to be unset.
   std::vector<std::string> set_for_sdl_;
-  PictureScaler scaler_;
-  // Where the window's pixels are not of the picture's own format, a
-  // scaled row goes through here on its way.
-  std::vector<std::uint32_t> staging_;
   // The picture of the frames, made once the font is loaded.
   std::optional<PicturePresenter> drawing_;
   StderrLog library_log_{default_stderr_log_path()};

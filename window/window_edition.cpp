@@ -22,10 +22,11 @@ bool window_display_available() {
          named_in_environment("SDL_VIDEODRIVER");
 }
 
-std::unique_ptr<Console> open_window_edition(WindowOptions options, std::string& reason) {
+std::unique_ptr<Console> open_window_edition(WindowOptions options, const ModulePrint& print,
+                                             std::string& reason) {
   std::string trouble;
   void* entry =
-      load_module_entry(module_places(), window_module_file, window_module_entry, trouble);
+      load_module_entry(module_places(), window_module_file, window_module_entry, print, trouble);
   if (entry == nullptr) {
     // The loader's words name files by path, which may hold anything.
     reason = "the window edition cannot be opened: " + message_text(trouble, 200);

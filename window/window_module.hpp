@@ -5,6 +5,7 @@
 #include <string>
 
 #include "console/console.hpp"
+#include "console/module_loader.hpp"
 
 // The window edition as the program sees it. The window console, with SDL2,
 // FreeType and fontconfig, lives in the window module, loaded only when the
@@ -25,10 +26,15 @@ struct WindowOptions {
   std::function<void()> on_empty_poll;
 };
 
-// Loads the window module and opens its console, or says in reason why it
-// cannot (the module missing or broken, no display, no PC font) and returns
-// nothing.
-std::unique_ptr<Console> open_window_edition(WindowOptions options, std::string& reason);
+// Loads the window module, once it matches print, and opens its console,
+// or says in reason why it cannot (the module missing, damaged or broken,
+// no display, no PC font) and returns nothing.
+std::unique_ptr<Console> open_window_edition(WindowOptions options, const ModulePrint& print,
+                                             std::string& reason);
+
+// The size and hash of the window module this program was built with, in
+// the program alone (the module cannot hold its own print).
+ModulePrint window_module_print();
 
 // The module's file and its one entry, which opens the window console: the
 // caller owns what it returns; null, with the reason, when it cannot. The

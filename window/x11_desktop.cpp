@@ -8,9 +8,32 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "console/message_text.hpp"
+#include "console/program_name.hpp"
 
 namespace {
+
+// Where the line that the X display went away is written: the player's
+// stderr. Xlib's handler for a lost connection takes no data of its own, and
+// there is one such handler in a process, so this is kept beside it.
+int lost_display_fd = -1;
+
+// Says that the X display went away, and ends the game: Xlib cannot go on
+// with a broken connection.
+int display_went_away(Display* display) {
+  const std::string line = std::string(program_name) + ": the X display " +
+                           message_text(DisplayString(display)) + " went away; the game ends\n";
+  if (write(lost_display_fd, line.data(), line.size()) < 0) {
+    // Nowhere left to say it.
+  }
+  std::_Exit(1);
+}
 
 // The X display and window under the SDL window, when it is on X.
 bool x11_window(SDL_Window* window, Display*& display, Window& xwindow) {
@@ -101,11 +124,17 @@ void x11_let_manager_place(SDL_Window* window) {
   XFree(hints);
 }
 
+void x11_end_when_display_lost(int stderr_fd) {
+  lost_display_fd = stderr_fd;
+  XSetIOErrorHandler(display_went_away);
+}
+
 #else
 
 std::string x11_true_color_visual() { return ""; }
 bool x11_is_full_screen(SDL_Window* /*window*/) { return false; }
 void x11_leave_full_screen(SDL_Window* /*window*/) {}
 void x11_let_manager_place(SDL_Window* /*window*/) {}
+void x11_end_when_display_lost(int /*stderr_fd*/) {}
 
 #endif

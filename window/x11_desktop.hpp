@@ -22,3 +22,6 @@ void x11_leave_full_screen(SDL_Window* window);
 // new windows: SDL asks for the display's centre, which stacks a second
 // game exactly over the first.
 void x11_let_manager_place(SDL_Window* window);
+// From now on, the X display going away ends the game with one line on
+// stderr_fd that says so (Xlib would print its own words and exit with 1).
+void x11_end_when_display_lost(int stderr_fd);

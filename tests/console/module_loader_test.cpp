@@ -1,15 +1,19 @@
-// The modules' loader: a module found, and the ways one can be missing or
-// broken, each told in one line instead of ending the game.
+// The modules' loader: a module found, and the ways one can be missing,
+// damaged or broken, each told in one line instead of ending the game.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include <unistd.h>
 
 #include "console/module_loader.hpp"
+
+// The fixture's print, recorded by the build as the program's are.
+ModulePrint fixture_module_print();
 
 namespace {
 
@@ -27,6 +31,10 @@ class ModuleFolders : public ::testing::Test {
 
   std::vector<std::string> places() const { return {first_.string(), second_.string()}; }
 
+  void* load(const std::string& entry, std::string& trouble) const {
+    return load_module_entry(places(), "fixture.so", entry, fixture_module_print(), trouble);
+  }
+
   fs::path root_ = fs::temp_directory_path() / ("vt-modules-" + std::to_string(::getpid()));
   fs::path first_ = root_ / "beside";
   fs::path second_ = root_ / "lib";
@@ -34,40 +42,62 @@ class ModuleFolders : public ::testing::Test {
 
 using Entry = int();
 
+std::string fixture_bytes() {
+  std::ifstream in(VT_FIXTURE_MODULE, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(ModulePrint, IsTheSizeAndTheFnv1aHashOfTheBytes) {
+  // The published FNV-1a 64 values of "" and "a".
+  const unsigned char a = 'a';
+  EXPECT_EQ(fnv1a(fnv1a_start, nullptr, 0), 0xcbf29ce484222325ULL);
+  EXPECT_EQ(fnv1a(fnv1a_start, &a, 1), 0xaf63dc4c8601ec8cULL);
+  const ModulePrint recorded = fixture_module_print();
+  EXPECT_EQ(recorded.size, fixture_bytes().size());
+  EXPECT_EQ(module_print_of(VT_FIXTURE_MODULE), recorded);
+  EXPECT_FALSE(module_print_of("/nonexistent/fixture.so"));
+  EXPECT_FALSE(module_print_of("/"));
+}
+
 TEST_F(ModuleFolders, FindsTheModuleInTheFirstPlaceThatHasItAndGivesItsEntry) {
   fs::copy_file(VT_FIXTURE_MODULE, second_ / "fixture.so");
   std::string trouble;
-  void* entry = load_module_entry(places(), "fixture.so", "vt_fixture_entry", trouble);
+  void* entry = load("vt_fixture_entry", trouble);
   ASSERT_NE(entry, nullptr) << trouble;
   EXPECT_EQ(reinterpret_cast<Entry*>(entry)(), 42);
   EXPECT_EQ(trouble, "");
 }
 
-TEST_F(ModuleFolders, AMissingOrBrokenModuleGivesNoEntryAndOneLineSayingWhy) {
+TEST_F(ModuleFolders, AMissingDamagedOrBrokenModuleGivesNoEntryAndOneLineSayingWhy) {
+  const std::string whole = fixture_bytes();
+  ASSERT_GT(whole.size(), 4096U);
+  std::string flipped = whole;
+  flipped[whole.size() / 2] = static_cast<char>(flipped[whole.size() / 2] ^ 0x40);
   const struct {
     const char* what;
-    const char* contents;  // nullptr: no file; "": the fixture itself
+    std::optional<std::string> contents;  // nullopt: no file
     const char* entry;
     std::vector<std::string> said;
   } cases[] = {
-      {"missing", nullptr, "vt_fixture_entry", {"fixture.so is not installed", "beside", "lib"}},
-      {"not a shared object",
-       "garbage, not ELF",
+      {"missing",
+       std::nullopt,
        "vt_fixture_entry",
-       {"cannot load", "fixture.so"}},
-      {"empty", "\n", "vt_fixture_entry", {"cannot load"}},
-      {"from another build", "", "vt_fixture_entry_2", {"has no vt_fixture_entry_2"}},
+       {"fixture.so is not installed", "beside", "lib"}},
+      {"cut to 4096 bytes",
+       whole.substr(0, 4096),
+       "vt_fixture_entry",
+       {"fixture.so is damaged", "size"}},
+      {"a byte flipped", flipped, "vt_fixture_entry", {"fixture.so is damaged", "contents"}},
+      {"not a shared object", std::string("garbage, not ELF"), "vt_fixture_entry", {"damaged"}},
+      {"empty", std::string(), "vt_fixture_entry", {"damaged"}},
+      {"from another build", whole, "vt_fixture_entry_2", {"has no vt_fixture_entry_2"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     fs::remove(first_ / "fixture.so");
-    if (c.contents != nullptr && *c.contents == '\0') {
-      fs::copy_file(VT_FIXTURE_MODULE, first_ / "fixture.so");
-    } else if (c.contents != nullptr) {
-      std::ofstream(first_ / "fixture.so") << c.contents;
-    }
+    if (c.contents) std::ofstream(first_ / "fixture.so", std::ios::binary) << *c.contents;
     std::string trouble;
-    EXPECT_EQ(load_module_entry(places(), "fixture.so", c.entry, trouble), nullptr);
+    EXPECT_EQ(load(c.entry, trouble), nullptr);
     EXPECT_EQ(trouble.find('\n'), std::string::npos) << trouble;
     for (const std::string& part : c.said) {
       EXPECT_NE(trouble.find(part), std::string::npos) << trouble << " lacks " << part;
@@ -79,8 +109,7 @@ TEST_F(ModuleFolders, AFolderInTheModulesPlaceIsNotTakenForIt) {
   fs::create_directories(first_ / "fixture.so");
   fs::copy_file(VT_FIXTURE_MODULE, second_ / "fixture.so");
   std::string trouble;
-  EXPECT_NE(load_module_entry(places(), "fixture.so", "vt_fixture_entry", trouble), nullptr)
-      << trouble;
+  EXPECT_NE(load("vt_fixture_entry", trouble), nullptr) << trouble;
 }
 
 TEST(ModulePlaces, AreBesideTheExecutableThenTheInstallsLibraryFolder) {

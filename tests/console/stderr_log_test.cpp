@@ -198,7 +198,7 @@ TEST_F(StderrLogTest, AFolderThatIsNotTheUsersAloneIsNotUsed) {
   EXPECT_EQ(contents(elsewhere / "stderr-7.log"), "someone's\n");
 }
 
-// The folder keeps this run's log and the newest others, up to a few.
+// The folder keeps this run's log and the newest others of ended games, up to a few.
 TEST_F(StderrLogTest, TheFolderKeepsOnlyTheLastFewRunsLogs) {
   const fs::path folder = dir_ / "vexilar-tirven";
   fs::create_directories(folder);
@@ -222,62 +222,117 @@ TEST_F(StderrLogTest, TheFolderKeepsOnlyTheLastFewRunsLogs) {
                                             "stderr-7.log", "stderr-8.log", "stderr-9.log"}));
 }
 
-// Two games at once, each a process of its own, keep their own output.
-TEST_F(StderrLogTest, TwoGamesAtOnceKeepTheirOwnOutput) {
+// Ten games at once in one folder, each a process of its own, keep their
+// ten logs and their own output, though the folder keeps only a few logs of
+// games that have ended; once they have all ended, the next game's start
+// lets go of all but the newest few.
+TEST_F(StderrLogTest, GamesAtOnceKeepTheirOwnLogsWhileTheyRun) {
+  constexpr int games_at_once = 10;
+  static_assert(games_at_once > kept_stderr_logs);
   ::setenv("XDG_STATE_HOME", dir_.c_str(), 1);
-  int both_started[2];
-  ASSERT_EQ(::pipe(both_started), 0);
+  int all_started[2];
+  ASSERT_EQ(::pipe(all_started), 0);
   std::vector<pid_t> games;
-  for (const char* words : {"first game", "second game"}) {
+  for (int game = 0; game < games_at_once; ++game) {
     const pid_t pid = ::fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
       StderrLog library_log(default_stderr_log_path());
       library_log.start();
-      say(STDERR_FILENO, words);
-      // Both logs are open before either game ends.
+      say(STDERR_FILENO, "game " + std::to_string(game));
+      // Every log is open before any game ends.
       char ch = 0;
-      ::close(both_started[1]);
-      while (::read(both_started[0], &ch, 1) > 0) {
+      ::close(all_started[1]);
+      while (::read(all_started[0], &ch, 1) > 0) {
       }
       library_log.stop();
       ::_exit(0);
     }
     games.push_back(pid);
   }
-  ::unsetenv("XDG_STATE_HOME");
-  ::close(both_started[0]);
-  // Each game writes before it waits; the folder shows both logs at once.
+  ::close(all_started[0]);
+  // Each game writes before it waits; the folder shows every log at once.
   const fs::path folder = dir_ / "vexilar-tirven";
-  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   const auto log_of = [&](pid_t pid) {
     return folder / ("stderr-" + std::to_string(pid) + ".log");
   };
-  while ((contents(log_of(games[0])).empty() || contents(log_of(games[1])).empty()) &&
-         std::chrono::steady_clock::now() < give_up) {
+  const auto all_written = [&] {
+    return std::all_of(games.begin(), games.end(),
+                       [&](pid_t pid) { return !contents(log_of(pid)).empty(); });
+  };
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!all_written() && std::chrono::steady_clock::now() < give_up) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  ::close(both_started[1]);
+  for (int game = 0; game < games_at_once; ++game) {
+    EXPECT_EQ(contents(log_of(games[static_cast<std::size_t>(game)])),
+              "game " + std::to_string(game));
+  }
+  ::close(all_started[1]);
   for (const pid_t pid : games) {
     int status = 0;
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   }
-  EXPECT_EQ(contents(log_of(games[0])), "first game");
-  EXPECT_EQ(contents(log_of(games[1])), "second game");
+  {
+    StderrLog next(default_stderr_log_path());
+    next.start();
+    next.stop();
+  }
+  ::unsetenv("XDG_STATE_HOME");
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()),
+            kept_stderr_logs);
 }
 
-TEST(StderrLogPath, FromTheStateFolderOrTheHomeFolderOnePerRun) {
+// Without a home folder that is there, the output goes nowhere, and no
+// folder is made in its place.
+TEST_F(StderrLogTest, AMissingHomeIsNeverMade) {
+  const char* home = std::getenv("HOME");
+  const std::optional<std::string> saved = home ? std::optional<std::string>(home) : std::nullopt;
+  ::unsetenv("XDG_STATE_HOME");
+  const fs::path missing = dir_ / "gone" / "ann";
+  ::setenv("HOME", missing.c_str(), 1);
+  const std::string path = default_stderr_log_path();
+  {
+    StderrLog library_log(path);
+    library_log.start();
+    say(STDERR_FILENO, "lost\n");
+    library_log.stop();
+    EXPECT_FALSE(library_log.kept());
+  }
+  if (saved) {
+    ::setenv("HOME", saved->c_str(), 1);
+  } else {
+    ::unsetenv("HOME");
+  }
+  EXPECT_EQ(path, "");
+  EXPECT_FALSE(fs::exists(dir_ / "gone"));
+  EXPECT_EQ(contents(user_file()), "");
+}
+
+TEST(StderrLogPath, FromTheStateFolderOrTheHomeFolderOnePerRunWhereTheyAreThere) {
   const std::string run_log = "stderr-" + std::to_string(::getpid()) + ".log";
+  const fs::path there = fs::temp_directory_path() / ("vt-log-path-" + std::to_string(::getpid()));
+  const std::string state = (there / "state").string();
+  const std::string home = (there / "ann").string();
+  fs::create_directories(state);
+  fs::create_directories(home);
+  const std::string missing = (there / "missing").string();
   const struct {
     std::optional<std::string> state, home;
     std::string path;
   } cases[] = {
-      {"/var/state", "/home/ann", "/var/state/vexilar-tirven/" + run_log},
-      {std::nullopt, "/home/ann", "/home/ann/.local/state/vexilar-tirven/" + run_log},
-      {"", "/home/ann", "/home/ann/.local/state/vexilar-tirven/" + run_log},
+      {state, home, state + "/vexilar-tirven/" + run_log},
+      {std::nullopt, home, home + "/.local/state/vexilar-tirven/" + run_log},
+      {"", home, home + "/.local/state/vexilar-tirven/" + run_log},
       // A relative state folder does not count.
-      {"state", "/home/ann", "/home/ann/.local/state/vexilar-tirven/" + run_log},
+      {"state", home, home + "/.local/state/vexilar-tirven/" + run_log},
+      // A state folder may be made in a folder that is there, but nothing
+      // above it, nor a home that is not there.
+      {missing, home, missing + "/vexilar-tirven/" + run_log},
+      {missing + "/state", home, ""},
+      {std::nullopt, missing, ""},
+      {std::nullopt, "relative", ""},
       {std::nullopt, std::nullopt, ""},
   };
   std::vector<std::pair<std::string, std::optional<std::string>>> saved;
@@ -299,6 +354,7 @@ TEST(StderrLogPath, FromTheStateFolderOrTheHomeFolderOnePerRun) {
                                                  << " HOME=" << c.home.value_or("(unset)");
   }
   for (const auto& [name, value] : saved) put(name.c_str(), value);
+  fs::remove_all(there);
 }
 
 }  // namespace

@@ -186,11 +186,16 @@ class Bells(PaneTest):
         pane.wait(lambda: pane.bells() == 4, "four bells")
 
     def test_muted_beeps_ring_nothing_and_take_as_long_as_heard_ones(self):
-        # Without a device a beep would ring the bell; with the disk driver
-        # the device, once opened, would write its file.
+        # Without a device a beep would ring the bell; with ALSA's file
+        # plugin the device, once opened, would write its file.
         audio = "/tmp/vt-e2e-muted-%d.raw" % os.getpid()
+        config = "/tmp/vt-e2e-muted-%d.conf" % os.getpid()
+        with open(config, "w") as f:
+            f.write('pcm.!default { type file slave.pcm { type null } file "%s" format "raw" }\n'
+                    % audio)
+        self.addCleanup(os.remove, config)
         self.addCleanup(lambda: os.path.exists(audio) and os.remove(audio))
-        for env in ({}, {"SDL_AUDIODRIVER": "disk", "SDL_DISKAUDIOFILE": audio}):
+        for env in ({}, {"ALSA_CONFIG_PATH": config}):
             with self.subTest(env=env):
                 pane = self.start(80, 30, mute=True, env=env)
                 pane.wait_ready()
@@ -408,10 +413,8 @@ BROKEN_ALSA_CONFIG = 'pcm.!default { type hw card { @func card_inum card "vt_no_
 
 
 def sound_through_alsa():
-    """Whether the probe plays through SDL, and SDL can reach ALSA."""
-    linked = subprocess.run(["ldd", PROBE], stdout=subprocess.PIPE,
-                            stderr=subprocess.DEVNULL).stdout
-    return b"libSDL2" in linked and ctypes.util.find_library("asound") is not None
+    """Whether the probe has the speaker module beside it, which plays through ALSA."""
+    return os.path.exists(os.path.join(os.path.dirname(PROBE), "vexilar-tirven-speaker.so"))
 
 
 class ConfigFeeder:
@@ -446,20 +449,26 @@ class LibraryOutput(PaneTest):
         if not sound_through_alsa():
             self.skipTest("no ALSA library to print")
         fifo = "/tmp/vt-e2e-alsa-%d.conf" % os.getpid()
-        pane = self.start(80, 30, env={"SDL_AUDIODRIVER": "alsa", "ALSA_CONFIG_PATH": fifo})
+        pane = self.start(80, 30, env={"ALSA_CONFIG_PATH": fifo})
         # Half a second: far longer than start-up waits for the device.
         feeder = ConfigFeeder(fifo, 0.5)
         self.addCleanup(lambda: os.remove(fifo))
         self.addCleanup(feeder.close)
         pane.wait_ready()
+        # The first beeps make the speaker, whose device takes its time to
+        # fail: they are the bell, and the game goes on meanwhile.
+        pane.send("b")
+        pane.wait(lambda: pane.bells() == 2, "two bells")
+        pane.wait_echo("98", 1)
         complaint = "cannot find card 'vt_no_such_card'"
         pane.wait(lambda: complaint in (pane.library_log() or "") or
                   any(complaint in line for line in pane.lines(joined=True)),
                   "the audio library's complaint")
-        # The device failed: beeps are the bell now, and the screen is the probe's alone.
+        # The device failed: beeps are the bell from then on, and the screen
+        # is the probe's alone.
         pane.send("b")
-        pane.wait(lambda: pane.bells() == 2, "two bells")
-        pane.wait_echo("98", 1)
+        pane.wait(lambda: pane.bells() == 4, "four bells")
+        pane.wait_echo("98", 2)
         lines = pane.lines()
         self.assertNotIn(b"ALSA", pane.output_bytes())
         self.assertTrue(all(line[:20].strip() == "" and line[60:].strip() == ""

@@ -199,7 +199,7 @@ class Compositor:
 
     def __init__(self):
         self.xvfb = w.Display("%dx%dx24" % (SCREEN_W, SCREEN_H))
-        self.weston = None
+        self.process = None
         try:
             self.start()
         except Failure:
@@ -212,7 +212,7 @@ class Compositor:
         self.socket = "wl-win-%d" % os.getpid()
         env = dict(self.xvfb.env, XDG_RUNTIME_DIR=self.runtime)
         self.log = open(os.path.join(self.runtime, "weston.log"), "w")
-        self.weston = subprocess.Popen(
+        self.process = subprocess.Popen(
             ["weston", "--backend=x11-backend.so", "--shell=kiosk-shell.so",
              "--socket=" + self.socket, "--width=1080", "--height=800", "--idle-time=0"],
             env=env, stdout=self.log, stderr=subprocess.STDOUT)
@@ -235,7 +235,7 @@ class Compositor:
             self.xvfb.run("xdotool", "mousemove", "--sync", str(px), str(py))
 
     def find_output(self):
-        check(self.weston.poll() is None, "weston ended: %s" % self.log_text())
+        check(self.process.poll() is None, "weston ended: %s" % self.log_text())
         tree = self.xvfb.run("xwininfo", "-root", "-tree").stdout
         m = re.search(r'(0x[0-9a-f]+) "Weston Compositor[^"]*":.*?(\d+)x(\d+)\+(-?\d+)\+(-?\d+)',
                       tree)
@@ -260,19 +260,67 @@ class Compositor:
         return Crop(w.Image(out.stdout), x, y, int(self.window[1]), int(self.window[2]))
 
     def close(self):
-        if self.weston is not None:
-            self.weston.terminate()
-            self.weston.wait()
+        if self.process is not None:
+            self.process.terminate()
+            self.process.wait()
             self.log.close()
             shutil.rmtree(self.runtime, ignore_errors=True)
         self.xvfb.close()
 
 
-class WaylandGame(w.Game):
-    """The game as a client of the compositor, typed to through weston's
-    window on the X server."""
+MUTTER_OUTPUT = (1280, 1000)
 
-    def __init__(self, compositor, game, env=None):
+
+class Mutter(Compositor):
+    """GNOME's compositor, mutter, nested in an Xvfb of its own as a Wayland
+    compositor alone (no Xwayland), its output 1280 x 1000, placing the
+    game's window as it places any; a session bus of its own, and settings in
+    memory, so that nothing of the machine's is read or changed."""
+
+    def start(self):
+        self.runtime = tempfile.mkdtemp(prefix="vt-mutter-e2e-")
+        os.chmod(self.runtime, 0o700)
+        self.socket = "wl-mutter-%d" % os.getpid()
+        env = dict(self.xvfb.env, XDG_RUNTIME_DIR=self.runtime, HOME=self.runtime,
+                   XDG_CONFIG_HOME=os.path.join(self.runtime, "config"),
+                   GSETTINGS_BACKEND="memory",
+                   MUTTER_DEBUG_DUMMY_MODE_SPECS="%dx%d" % MUTTER_OUTPUT)
+        self.log = open(os.path.join(self.runtime, "mutter.log"), "w")
+        self.process = subprocess.Popen(
+            ["dbus-run-session", "--", "mutter", "--nested", "--wayland", "--no-x11",
+             "--wayland-display=" + self.socket], env=env, stdout=self.log,
+            stderr=subprocess.STDOUT)
+        self.window = wait_until("mutter's window on the X server", self.find_output,
+                                 3 * w.TIMEOUT)
+        wait_until("mutter's socket", lambda: os.path.exists(
+            os.path.join(self.runtime, self.socket)), 3 * w.TIMEOUT)
+        self.env = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
+        self.env.update(XDG_RUNTIME_DIR=self.runtime, WAYLAND_DISPLAY=self.socket)
+
+    def find_output(self):
+        check(self.process.poll() is None, "mutter ended: %s" % self.log_text())
+        tree = self.xvfb.run("xwininfo", "-root", "-tree").stdout
+        m = re.search(r'(0x[0-9a-f]+) "mutter[^"]*":.*?(\d+)x(\d+)\+(-?\d+)\+(-?\d+)', tree)
+        # Mapped first at 640 x 480, then at the output's size.
+        return m.groups() if m and (int(m.group(2)), int(m.group(3))) == MUTTER_OUTPUT and \
+            "IsViewable" in self.xvfb.run("xwininfo", "-id", m.group(1)).stdout else None
+
+    def capture(self):
+        """The whole output, the game's window wherever mutter put it."""
+        out = subprocess.run(["xwd", "-id", self.window[0], "-silent"], env=self.xvfb.env,
+                             capture_output=True, check=False)
+        check(out.returncode == 0, "xwd failed: %s" % out.stderr.decode(errors="replace"))
+        return w.Image(out.stdout)
+
+    def park_pointer(self):
+        pass
+
+
+class WaylandGame(w.Game):
+    """The game as a client of the compositor, typed to through the
+    compositor's window on the X server."""
+
+    def __init__(self, compositor, game, env=None, stderr=subprocess.PIPE):
         self.display = compositor
         self.bin_dir = tempfile.mkdtemp(prefix="vt-wayland-e2e-")
         self.marker = os.path.join(self.bin_dir, "returned")
@@ -281,10 +329,14 @@ class WaylandGame(w.Game):
         os.chmod(os.path.join(self.bin_dir, "RETURN"), 0o755)
         env = dict(env if env is not None else compositor.env)
         env["PATH"] = self.bin_dir + ":" + env.get("PATH", "/usr/bin:/bin")
-        env["SDL_AUDIODRIVER"] = "dummy"
+        # ALSA's null device: a real device that plays nothing.
+        null_device = os.path.join(self.bin_dir, "alsa.conf")
+        with open(null_device, "w") as f:
+            f.write("pcm.!default { type null }\n")
+        env["ALSA_CONFIG_PATH"] = null_device
         env["XDG_STATE_HOME"] = self.bin_dir
         self.proc = subprocess.Popen([game, "--window"], env=env, stdin=subprocess.DEVNULL,
-                                     stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+                                     stdout=subprocess.DEVNULL, stderr=stderr)
         self.window = compositor.window[0]
         compositor.run("xdotool", "windowfocus", "--sync", self.window)
 
@@ -337,10 +389,165 @@ def group_wayland(compositor, game_path, shots):
         game.close()
 
 
+# OpenGL and what it brings: Mesa's drivers and LLVM. (libgbm, a small
+# buffer allocator that Debian's SDL2 links, loads no driver until asked.)
+GL_LIBRARIES = re.compile(r"/(libEGL|libGL|libGLX|libGLESv2|libLLVM|libglapi)[^/]*$|"
+                          r"/dri/[^/]*$")
+
+
+def libraries_mapped(pid):
+    """The files of shared libraries the process has mapped."""
+    with open("/proc/%d/maps" % pid) as f:
+        return {line.split()[-1] for line in f if ".so" in line}
+
+
+def protocol_text(game):
+    """What WAYLAND_DEBUG wrote of the game's protocol: on stderr, then in
+    the game's log."""
+    text = ""
+    for path in [game.stderr_path] + sorted(
+            os.path.join(root, name) for root, _, names in os.walk(game.bin_dir)
+            for name in names if name.endswith(".log")):
+        with open(path, errors="replace") as f:
+            text += f.read()
+    return text
+
+
+def our_buffers(game):
+    """The sizes of the game's picture buffers, in the order it made them, from
+    the protocol as WAYLAND_DEBUG writes it (on stderr, then in the game's log):
+    XRGB buffers (format 1) at least 100 pixels high, which the window frame's
+    own buffers (title bar, shadow) are not."""
+    text = protocol_text(game)
+    return [(int(wd), int(ht)) for wd, ht in re.findall(
+        r"create_buffer\(new id wl_buffer@\d+, \d+, (\d+), (\d+), \d+, 1\)", text)
+        if int(ht) >= 100]
+
+
+def traced_game(compositor, game_path):
+    """The game on the compositor with its Wayland protocol written out."""
+    stderr_path = os.path.join(compositor.runtime, "game.err")
+    with open(stderr_path, "w") as err:
+        game = WaylandGame(compositor, game_path, env=dict(compositor.env,
+                                                             WAYLAND_DEBUG="client"),
+                           stderr=err)
+    game.stderr_path = stderr_path
+    return game
+
+
+def group_mutter_minimum_size(compositor, game_path, shots):
+    """Under GNOME's mutter the window opens at 1080 x 800 with no OpenGL
+    library loaded, and dragged down to 250 x 150 it stops at its smallest,
+    534 x 400, still drawn."""
+    game = traced_game(compositor, game_path)
+    try:
+        wait_until("the picture at 1080 x 800", lambda: (1080, 800) in our_buffers(game),
+                   3 * w.TIMEOUT)
+        check(game.proc.poll() is None, "the game ended")
+        gl = sorted(p for p in libraries_mapped(game.proc.pid) if GL_LIBRARIES.search(p))
+        check(not gl, "OpenGL libraries mapped: %s" % gl)
+        # Shown: the title's box and the black below it, in the output's
+        # middle, where mutter places the window.
+        game.wait_for("the attract screen shown", lambda im: im.at(SCREEN_W // 2, 650) == w.BLACK
+                      and im.at(SCREEN_W // 2, 300) != w.BLACK)
+        # Mutter resizes a window from the corner nearest the pointer when
+        # it is dragged with Super and the middle button.
+        compositor.run("xdotool", "mousemove", "--sync", "900", "700")
+        compositor.run("xdotool", "keydown", "super")
+        compositor.run("xdotool", "mousedown", "2")
+        for x, y in ((850, 650), (600, 500), (400, 300), (250, 150)):
+            compositor.run("xdotool", "mousemove", "--sync", str(x), str(y))
+            time.sleep(0.1)
+        compositor.run("xdotool", "mouseup", "2")
+        compositor.run("xdotool", "keyup", "super")
+        wait_until("the picture at 534 x 400", lambda: our_buffers(game)[-1] == (534, 400))
+        sizes = our_buffers(game)
+        print("picture buffers made: %s" % sizes)
+        check(all(wd >= 534 and ht >= 400 for wd, ht in sizes), "smaller than 534 x 400: %s" %
+              sizes)
+        image = compositor.capture()
+        if shots:
+            w.save_png(image, os.path.join(shots, "mutter_smallest.png"))
+        check(game.proc.poll() is None, "the game ended")
+    finally:
+        game.close()
+
+
+def group_wayland_gone(compositor, game_path, shots):
+    """The compositor going away mid-game ends the game with status 1 and one
+    line of its own that says so."""
+    game = WaylandGame(compositor, game_path)
+    try:
+        game.wait_for("the attract screen", w.is_attract)
+        compositor.process.terminate()
+        compositor.process.wait()
+        status = game.wait_exit()
+        check(status == 1, "with the compositor gone the game ended with %s" % status)
+        err = game.proc.stderr.read().decode(errors="replace")
+        check(err.splitlines() == ["vexilar-tirven: the Wayland display %s went away; the game "
+                                   "ends" % compositor.socket], "stderr: %r" % err)
+    finally:
+        game.close()
+
+
+def type_received(game, keys, code):
+    """Types keys until the game has the press of the key numbered code (the
+    kernel's number): the nested mutter on a busy machine may drop a key
+    typed as the window gains the keyboard."""
+    pattern = r"wl_keyboard@\d+\.key\(\d+, \d+, %d, 1\)" % code
+    for _ in range(3):
+        before = len(re.findall(pattern, protocol_text(game)))
+        game.key(keys)
+        try:
+            wait_until("the game to get %s" % keys, lambda: len(re.findall(
+                pattern, protocol_text(game))) > before, 2.0)
+            return
+        except Failure:
+            continue
+    raise Failure("the game never got %s" % keys)
+
+
+def group_mutter_keys(compositor, game_path, shots):
+    """Under mutter F11 makes the window full screen and back, Alt+Enter as
+    well, F11 held switches once, and the compositor's close (Alt+F4) ends
+    the game at once with status 0 and no hand-over."""
+    game = traced_game(compositor, game_path)
+    output = MUTTER_OUTPUT
+    try:
+        wait_until("the picture at 1080 x 800", lambda: (1080, 800) in our_buffers(game),
+                   3 * w.TIMEOUT)
+        # A key typed before the window has the keyboard goes elsewhere.
+        wait_until("the keyboard's focus", lambda: re.search(r"wl_keyboard@\d+\.enter\(",
+                                                             protocol_text(game)))
+        for keys, code in (("F11", 87), ("alt+Return", 28)):
+            for wanted in (output, (1080, 800)):
+                made = len(our_buffers(game))
+                type_received(game, keys, code)
+                wait_until("%dx%d after %s" % (wanted + (keys,)), lambda: our_buffers(game)[made:]
+                           and our_buffers(game)[-1] == wanted)
+        # F11 held, as long as the keyboard repeats it many times over (the
+        # game repeats a held key itself on Wayland), switches once.
+        made = len(our_buffers(game))
+        compositor.run("xdotool", "keydown", "F11")
+        time.sleep(1.5)
+        compositor.run("xdotool", "keyup", "F11")
+        wait_until("full screen by F11 held", lambda: our_buffers(game)[made:])
+        time.sleep(0.5)  # a second switch, if the repeats made one, would come by now
+        check(our_buffers(game)[made:] == [output], "F11 held made %s" % our_buffers(game)[made:])
+        start = time.time()
+        game.key("alt+F4")
+        status = game.wait_exit()
+        check(status == 0, "closed by the compositor, the game ended with %s" % status)
+        check(time.time() - start < 1.5, "the close took %.2f s" % (time.time() - start))
+        check(not os.path.exists(game.marker), "RETURN was started")
+    finally:
+        game.close()
+
+
 def group_both_displays(compositor, game_path, shots):
     """With both an X display and a Wayland one named, and no driver chosen,
     the window opens on X."""
-    env = dict(compositor.env, DISPLAY=compositor.xvfb.name, SDL_AUDIODRIVER="dummy")
+    env = dict(compositor.env, DISPLAY=compositor.xvfb.name)
     env.pop("SDL_VIDEODRIVER", None)
     game = WaylandGame(compositor, game_path, env=env)
     try:
@@ -695,6 +902,18 @@ def group_unreachable(game_path, shots):
             if len(names) == 2:
                 check(ours[0].index(names[0]) < ours[0].index(names[1]), "X is not tried first")
             print(ours[0])
+        # With no runtime folder the socket cannot be found: the line says
+        # why, and libwayland's own words are not on the terminal.
+        env = {k: v for k, v in base.items() if k != "XDG_RUNTIME_DIR"}
+        out = subprocess.run([game_path, "--window"], env=dict(env, WAYLAND_DISPLAY="wayland-1"),
+                             stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=10)
+        check(out.returncode == 1, "without XDG_RUNTIME_DIR: status %d" % out.returncode)
+        lines = [line for line in out.stderr.splitlines() if line.startswith("vexilar-tirven:")]
+        check(len(lines) == 1 and "cannot open a window" in lines[0] and
+              "XDG_RUNTIME_DIR is not set" in lines[0] and "wayland-1" in lines[0] and
+              "not set in the environment" not in out.stderr,
+              "without XDG_RUNTIME_DIR the game said %r" % out.stderr)
+        print(lines[0])
     finally:
         shutil.rmtree(runtime, ignore_errors=True)
 
@@ -705,9 +924,12 @@ WM_GROUPS = {"WmClose": group_wm_close, "WmMaximise": group_wm_maximise,
              "WmTwoWindows": group_wm_two_windows}
 PLAIN_GROUPS = {"Unreachable": group_unreachable, "Colors16": group_colors16,
                 "FailureBox": group_failure_box}
-WAYLAND_GROUPS = {"Wayland": group_wayland, "BothDisplays": group_both_displays}
+WAYLAND_GROUPS = {"Wayland": group_wayland, "BothDisplays": group_both_displays,
+                  "WaylandGone": group_wayland_gone}
+MUTTER_GROUPS = {"MutterMinimumSize": group_mutter_minimum_size, "MutterKeys": group_mutter_keys}
 TOOLS = {"wm": ("Xvfb", "openbox", "wmctrl", "xdotool", "xwd", "xwininfo", "xprop"),
-         "wayland": ("Xvfb", "weston", "xdotool", "xwd", "xwininfo")}
+         "wayland": ("Xvfb", "weston", "xdotool", "xwd", "xwininfo"),
+         "mutter": ("Xvfb", "mutter", "dbus-run-session", "xdotool", "xwd", "xwininfo")}
 
 
 def main():
@@ -715,18 +937,20 @@ def main():
     parser.add_argument("--game", required=True)
     parser.add_argument("--shots", help="folder for PNG captures of the window")
     parser.add_argument("group", choices=sorted(list(WM_GROUPS) + list(PLAIN_GROUPS) +
-                                                list(WAYLAND_GROUPS)))
+                                                list(WAYLAND_GROUPS) + list(MUTTER_GROUPS)))
     args = parser.parse_args()
     game_path = os.path.abspath(args.game)
-    if args.group in WAYLAND_GROUPS:
-        for tool in TOOLS["wayland"]:
+    if args.group in WAYLAND_GROUPS or args.group in MUTTER_GROUPS:
+        mutter = args.group in MUTTER_GROUPS
+        for tool in TOOLS["mutter" if mutter else "wayland"]:
             if shutil.which(tool) is None:
                 print("%s is missing: skipped" % tool)
                 return 77
         compositor = None
         try:
-            compositor = Compositor()
-            WAYLAND_GROUPS[args.group](compositor, game_path, args.shots)
+            compositor = Mutter() if mutter else Compositor()
+            (MUTTER_GROUPS if mutter else WAYLAND_GROUPS)[args.group](compositor, game_path,
+                                                                      args.shots)
         except Failure as failure:
             print("FAILED: %s" % failure)
             if compositor is not None:

@@ -12,6 +12,8 @@ games here are played by reading the screen, as a player would.
 import argparse
 import itertools
 import os
+import re
+import shlex
 import shutil
 import signal
 import subprocess
@@ -101,10 +103,47 @@ def game_text_shown(pane):
     return any(text in line for line in pane.lines() for text in texts)
 
 
+def speaker_module():
+    """The speaker module beside the game; None where the build has none."""
+    path = os.path.join(os.path.dirname(GAME), "vexilar-tirven-speaker.so")
+    return path if os.path.exists(path) else None
+
+
 def sound_built():
-    """Whether the game was built with an audio library."""
-    linked = subprocess.run(["ldd", GAME], capture_output=True, text=True).stdout
-    return "libSDL2" in linked
+    """Whether the game was built with its speaker module (ALSA)."""
+    return speaker_module() is not None
+
+
+# Libraries the terminal edition and its speaker never map: SDL, the X and
+# Wayland client libraries, sound servers' and codecs' libraries.
+NOT_FOR_THE_TERMINAL = re.compile(
+    r"lib(SDL|X11|X[a-z]+|xcb|wayland|decor|xkbcommon|GL|EGL|pulse|pipewire|jack|FLAC|vorbis"
+    r"|ogg|opus|mpg123|mp3lame|sndfile|samplerate|freetype|fontconfig)[-.0-9_a-z]*\.so")
+
+
+def shared_libraries(pid):
+    """The shared libraries the process maps now."""
+    with open("/proc/%d/maps" % pid) as f:
+        return sorted({line.split()[-1] for line in f if ".so" in line.rsplit("/", 1)[-1]})
+
+
+def ldd(path):
+    """The libraries the dynamic linker would load for the file."""
+    listed = subprocess.run(["ldd", path], capture_output=True, text=True, check=True).stdout
+    return [line.split()[0] for line in listed.splitlines() if line.strip()]
+
+
+def alsa_config(test, device):
+    """Variables for an ALSA configuration of the test's own whose default
+    device is device, in a folder of its own that goes with the test: the
+    machine's own cards and sound server stay out of the test. The folder
+    and the variables."""
+    folder = tempfile.mkdtemp(prefix="vt-alsa-")
+    test.addCleanup(shutil.rmtree, folder, True)
+    path = os.path.join(folder, "alsa.conf")
+    with open(path, "w") as f:
+        f.write("pcm.!default %s\n" % device.replace("FOLDER", folder))
+    return folder, {"ALSA_CONFIG_PATH": path}
 
 
 class Game(tmux_pane.Pane):
@@ -846,6 +885,64 @@ class Bytes(GameTest):
                 self.assertTrue(0 <= hidden < sent.find(letter.encode()) < shown, sent)
 
 
+class Sound(GameTest):
+    def setUp(self):
+        if not sound_built():
+            self.skipTest("built without the speaker module (libasound)")
+
+    def test_a_game_with_sound_maps_alsa_and_no_sdl_x_wayland_or_codec_library(self):
+        for path in (GAME, speaker_module()):
+            with self.subTest(os.path.basename(path)):
+                self.assertEqual([lib for lib in ldd(path) if NOT_FOR_THE_TERMINAL.search(lib)],
+                                 [])
+        # A real ALSA device with no card: what it is given goes to a file.
+        folder, env = alsa_config(
+            self, '{ type file slave.pcm { type null } file "FOLDER/played.raw" format "raw" }')
+        played = os.path.join(folder, "played.raw")
+        pane = self.start(env=env)
+        reach(pane, "game")  # two letters typed: two clicks
+        pane.send("Escape")  # given up: the low tone of a lost game
+        pane.wait_end(1)
+        pane.wait_key_wait()
+        mapped = shared_libraries(pane.program_pid())
+        self.assertTrue(any("libasound.so" in lib for lib in mapped), mapped)
+        self.assertEqual([lib for lib in mapped if NOT_FOR_THE_TERMINAL.search(lib)], [])
+        self.assertLessEqual(len(mapped), 10, mapped)
+        # The clicks and the tone went through the device: over a second of sound.
+        self.assertGreater(os.path.getsize(played), 48000 * 2)
+        self.assertEqual(pane.bells(), 0)
+
+    def test_no_room_for_the_speaker_the_game_plays_on(self):
+        # A small address space; with it, stacks too large for any thread of
+        # the speaker's to be made, so the bell stands in.
+        for limits, bells in (("ulimit -v 30720", 0), ("ulimit -v 30720 && ulimit -s 65536", 1)):
+            with self.subTest(limits):
+                _, env = alsa_config(self, "{ type null }")
+                command = shlex.quote("%s && exec %s" % (limits, shlex.quote(GAME)))
+                pane = tmux_pane.Pane("/bin/sh", args=("-c", command), marker="GAME ENDED",
+                                      env=env)
+                pane.__class__ = Game
+                self.addCleanup(pane.close)
+                reach(pane, "menu")
+                pane.send("X")  # no such selection: a beep
+                pane.wait_key_wait()
+                pane.send("P")
+                pane.wait(lambda: pane.board_shown(1), "the board")
+                pane.wait_entry(1, 1)
+                pane.type_letters(1, 1, "AB")  # two clicks
+                pane.send("Escape")
+                pane.wait_end(1)
+                pane.wait_key_wait()
+                self.assertEqual(pane.bells(), bells)
+                pane.send("Space")
+                pane.wait_menu()
+                pane.send("Q")
+                pane.wait(lambda: pane.text_at(22, 13, 13) == " HIT ANY KEY ", "the final score")
+                pane.wait_key_wait()
+                pane.send("Space")
+                self.assertEqual(pane.wait_ended(), 5)  # the test's RETURN ends with 5
+
+
 def game_alone(modules=()):
     """A copy of the game in a folder of its own, beside the modules given
     as (name, contents), by default none; the folder."""
@@ -870,14 +967,27 @@ class GameAlone(Game):
         shutil.rmtree(self.folder, ignore_errors=True)
 
 
+def damaged(name):
+    """The module beside the game, whole and in the ways a copy can be
+    damaged: (what, contents)."""
+    with open(os.path.join(os.path.dirname(GAME), name), "rb") as f:
+        whole = f.read()
+    flipped = bytearray(whole)
+    flipped[len(whole) // 2] ^= 0x40
+    return [("cut to 4096 bytes", whole[:4096]), ("a byte flipped", bytes(flipped)),
+            ("not a shared object", b"not a shared object\n")]
+
+
 class Modules(GameTest):
-    def test_a_missing_or_broken_speaker_module_leaves_the_bell_and_one_line(self):
-        cases = [("missing", (), "is not installed"),
-                 ("broken", (("vexilar-tirven-speaker.so", b"not a shared object\n"),),
-                  "cannot load")]
+    def test_a_missing_or_damaged_speaker_module_leaves_the_bell_and_one_line(self):
+        cases = [("missing", (), "is not installed")]
+        if sound_built():
+            cases += [(what, (("vexilar-tirven-speaker.so", contents),), "is damaged")
+                      for what, contents in damaged("vexilar-tirven-speaker.so")]
         for name, modules, said in cases:
             with self.subTest(name):
-                pane = self.start_alone(modules, env={"SDL_AUDIODRIVER": "dummy"})
+                _, env = alsa_config(self, "{ type null }")
+                pane = self.start_alone(modules, env=env)
                 reach(pane, "menu")
                 pane.send("X")  # no such selection: a beep, here the bell
                 self.expect_bells(pane, 1)
@@ -894,17 +1004,25 @@ class Modules(GameTest):
                 self.assertIn("vexilar-tirven-speaker.so", shown[0])
                 self.assertIn(said, shown[0])
 
-    def test_a_missing_window_module_is_one_line_and_status_1(self):
-        folder = game_alone()
-        self.addCleanup(shutil.rmtree, folder, True)
-        env = dict(os.environ, SDL_VIDEODRIVER="dummy")
-        result = subprocess.run([os.path.join(folder, "vexilar-tirven"), "--window"],
-                                stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                                stderr=subprocess.PIPE, env=env, timeout=tmux_pane.WAIT_SECONDS)
-        self.assertEqual(result.returncode, 1)
-        lines = result.stderr.decode().splitlines()
-        self.assertEqual(len(lines), 1, lines)
-        self.assertIn("vexilar-tirven-window.so is not installed", lines[0])
+    def test_a_missing_or_damaged_window_module_is_one_line_and_status_1(self):
+        cases = [("missing", (), "vexilar-tirven-window.so is not installed")]
+        if os.path.exists(os.path.join(os.path.dirname(GAME), "vexilar-tirven-window.so")):
+            cases += [(what, (("vexilar-tirven-window.so", contents),),
+                       "vexilar-tirven-window.so is damaged")
+                      for what, contents in damaged("vexilar-tirven-window.so")]
+        for name, modules, said in cases:
+            with self.subTest(name):
+                folder = game_alone(modules)
+                self.addCleanup(shutil.rmtree, folder, True)
+                env = dict(os.environ, SDL_VIDEODRIVER="dummy")
+                result = subprocess.run([os.path.join(folder, "vexilar-tirven"), "--window"],
+                                        stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                        stderr=subprocess.PIPE, env=env,
+                                        timeout=tmux_pane.WAIT_SECONDS)
+                self.assertEqual(result.returncode, 1)
+                lines = result.stderr.decode().splitlines()
+                self.assertEqual(len(lines), 1, lines)
+                self.assertIn(said, lines[0])
 
     def start_alone(self, modules, **kwargs):
         pane = GameAlone(modules, **kwargs)

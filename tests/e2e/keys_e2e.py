@@ -235,20 +235,12 @@ class Resting(GameTest):
     def test_every_waiting_screen_rests(self):
         cases = [(screen, None) for screen in ("menu", "game", "end", "skill", "score",
                                                "instructions")]
-        cases += [(screen, "disk") for screen in ("menu", "game", "end")]
+        cases += [(screen, "null") for screen in ("menu", "game", "end")]
+        # ALSA's null device: a real device that plays nothing.
+        _, device = game_e2e.alsa_config(self, "{ type null }")
         for screen, driver in cases:
             with self.subTest(screen=screen, audio=driver or "none"):
-                # The server, and so the game, takes the audio driver from here.
-                saved = dict(os.environ)
-                if driver:
-                    os.environ.update(SDL_AUDIODRIVER=driver, SDL_DISKAUDIOFILE="/dev/null")
-                else:
-                    os.environ["SDL_AUDIODRIVER"] = "none"
-                try:
-                    pane = self.start()
-                finally:
-                    os.environ.clear()
-                    os.environ.update(saved)
+                pane = self.start(env=device if driver else None)
                 reach(pane, screen)
                 shown = pane.screen()
                 wait_at_rest(pane)

@@ -33,7 +33,9 @@ class Game(PtyGame):
     """The game on a pty of 80 x 25, with no RETURN on its PATH."""
 
     def __init__(self):
-        super().__init__(GAME, [], dict(TERM="xterm-256color", SDL_AUDIODRIVER="dummy"), 25, 10)
+        # No sound card: ALSA finds no configuration there.
+        variables = dict(TERM="xterm-256color", ALSA_CONFIG_PATH="/nonexistent/vt-no-card.conf")
+        super().__init__(GAME, [], variables, 25, 10)
 
 
 class BrokenBytes(unittest.TestCase):

@@ -30,7 +30,8 @@ class Game(PtyGame):
     """The game on a pty of 80 x 30, with no RETURN on its PATH."""
 
     def __init__(self, term, env=None, answer=None):
-        variables = dict(TERM=term, SDL_AUDIODRIVER="vt-no-such-driver")
+        # No sound card: ALSA finds no configuration there.
+        variables = dict(TERM=term, ALSA_CONFIG_PATH="/nonexistent/vt-no-sound-card.conf")
         variables.update(env or {})
         super().__init__(GAME, ["--terminal"], variables, 30, WAIT_SECONDS)
         # What the terminal says when asked about the cursor, as it is asked.

@@ -117,7 +117,7 @@ class Pane:
     unset it; stdin: a redirection of its input (e.g. "< /dev/null");
     with_return: a RETURN program of the test's own on PATH; job_control:
     start it as a job of an interactive shell, which can stop and resume it;
-    env: further variables for it (SDL_AUDIODRIVER for sound). Its state
+    env: further variables for it (ALSA_CONFIG_PATH for sound). Its state
     folder (XDG_STATE_HOME, where the log of what its libraries print goes)
     is the test's own.
     """
@@ -146,9 +146,11 @@ class Pane:
         if with_return:
             self.write_script(os.path.join(bin_dir, "RETURN"), "stty -g > %s\necho RETURN STARTED\n"
                               "echo RETURN ON STDERR >&2\nexit 5\n" % self.path("stty_return"))
-        # No audio driver by that name: beeps are the terminal bell, which the
-        # tests count, whatever sound this machine has.
-        variables = dict({"SDL_AUDIODRIVER": "vt-no-such-driver"}, **(env or {}), LC_ALL=locale,
+        # No sound card unless the test gives one (ALSA finds no configuration):
+        # beeps are the terminal bell, which the tests count, whatever sound
+        # this machine has.
+        variables = dict({"ALSA_CONFIG_PATH": self.path("no-sound-card.conf")}, **(env or {}),
+                         LC_ALL=locale,
                          XDG_STATE_HOME=self.path("state"))
         exports = "".join("export %s='%s'\n" % item for item in sorted(variables.items()))
         # The colours are those TERM names, whatever the tests' own terminal says.

@@ -263,7 +263,11 @@ class Game:
         os.chmod(os.path.join(self.bin_dir, "RETURN"), 0o755)
         env = dict(display.env)
         env["PATH"] = self.bin_dir + ":" + env.get("PATH", "/usr/bin:/bin")
-        env["SDL_AUDIODRIVER"] = "dummy"
+        # ALSA's null device: a real device that plays nothing.
+        null_device = os.path.join(self.bin_dir, "alsa.conf")
+        with open(null_device, "w") as f:
+            f.write("pcm.!default { type null }\n")
+        env["ALSA_CONFIG_PATH"] = null_device
         env["XDG_STATE_HOME"] = self.bin_dir
         self.proc_env = env
         self.proc = subprocess.Popen([game, "--window", *options], env=env,
@@ -935,8 +939,22 @@ def group_mute(game, shots):
     check(os.path.exists(game.marker), "RETURN was not started")
 
 
+def group_display_gone(game, shots):
+    """The X server going away mid-game ends the game with status 1 and one
+    line of its own that says so."""
+    to_menu(game)
+    game.display.server.terminate()
+    game.display.server.wait()
+    status = game.wait_exit()
+    check(status == 1, "with the X server gone the game ended with %s" % status)
+    err = game.proc.stderr.read().decode(errors="replace")
+    check(err.splitlines() == ["vexilar-tirven: the X display %s went away; the game ends" %
+                               game.display.name], "stderr: %r" % err)
+
+
 GROUPS = {"Menu": group_menu, "Session": group_session, "Resize": group_resize,
-          "Close": group_close, "Signal": group_signal, "Win": group_win, "Mute": group_mute}
+          "Close": group_close, "Signal": group_signal, "Win": group_win, "Mute": group_mute,
+          "DisplayGone": group_display_gone}
 OPTIONS = {"Mute": ("--mute",)}
 
 

@@ -10,8 +10,10 @@
 # installed there.
 #
 # usage: check_package.sh CPACK CPACK_CONFIG SCRATCH WITH_GAME WITH_SDL2 WITH_WINDOW APP_ID [BUILD]
+#        [WITH_ALSA]
 set -euo pipefail
 cpack=$1 config=$2 scratch=$3 with_game=$4 with_sdl2=$5 with_window=$6 app_id=$7 build=${8:-}
+with_alsa=${9:-OFF}
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 for tool in dpkg-deb man groff desktop-file-validate lintian appstreamcli; do
@@ -38,6 +40,10 @@ if [ "$with_game" = ON ]; then
   [[ $depends != *libncursesw6* ]] || fail "Depends names libncursesw6, which the game does not use"
   if [ "$with_sdl2" = ON ]; then
     [[ $depends == *libsdl2-2.0-0* ]] || fail "Depends lacks libsdl2-2.0-0"
+  fi
+  if [ "$with_alsa" = ON ]; then
+    [[ "$depends, $(field Recommends)" == *libasound2* ]] ||
+      fail "neither Depends nor Recommends names libasound2 (the speaker's sound)"
   fi
   if [ "$with_window" = ON ]; then
     for package in fonts-pc libfreetype6 libfontconfig1; do
@@ -84,7 +90,7 @@ done
 [ "$with_game" = ON ] && expect+=(usr/games/vexilar-tirven)
 # The modules the game opens when first needed, in the library folder.
 modules=usr/lib/vexilar-tirven
-[ "$with_game" = ON ] && [ "$with_sdl2" = ON ] && expect+=("$modules/vexilar-tirven-speaker.so")
+[ "$with_game" = ON ] && [ "$with_alsa" = ON ] && expect+=("$modules/vexilar-tirven-speaker.so")
 [ "$with_game" = ON ] && [ "$with_window" = ON ] && expect+=("$modules/vexilar-tirven-window.so")
 for path in "${expect[@]}"; do
   # grep reads the whole list: with -q it could stop early and fail the pipe.
@@ -183,6 +189,16 @@ fi
 if command -v xmllint >/dev/null; then
   xmllint --noout "$scratch/root/usr/share/icons/hicolor/scalable/apps/$app_id.svg" ||
     fail "the icon is not well-formed"
+fi
+
+# The modules are packed as built: the game checks each against the size
+# and hash it recorded, and refuses one stripped again or changed.
+if [ -n "$build" ]; then
+  for module in vexilar-tirven-speaker.so vexilar-tirven-window.so; do
+    [ -e "$build/$module" ] || continue
+    cmp -s "$build/$module" "$scratch/root/$modules/$module" ||
+      fail "the package's $module is not the one the game was built with"
+  done
 fi
 
 # The installed game links and starts: without a terminal it says so and ends with 1.

@@ -111,6 +111,12 @@ TEST_F(VgaGlyphs, EveryGlyphIsWholeSquaresOfTheFontsGrid) {
 TEST_F(VgaGlyphs, SizesAndFilesThatCannotBeDrawnExactlyAreRefused) {
   const std::string not_a_font = ::testing::TempDir() + "not_a_font.ttf";
   std::ofstream(not_a_font) << "not a font";
+  // Cut short, as a download broken off leaves it: the tables stand, the
+  // outlines of most glyphs are gone.
+  const std::string cut_short = ::testing::TempDir() + "cut_short.ttf";
+  std::filesystem::copy_file(font_file(), cut_short,
+                             std::filesystem::copy_options::overwrite_existing);
+  std::filesystem::resize_file(cut_short, std::filesystem::file_size(cut_short) / 2);
   const struct {
     std::string file;
     int width;
@@ -120,7 +126,7 @@ TEST_F(VgaGlyphs, SizesAndFilesThatCannotBeDrawnExactlyAreRefused) {
       {font_file(), 8, 16, "9 pixels wide"},      // the VGA font's cells are 9 wide
       {font_file(), 10, 18, "not whole pixels"},  // its squares would fall between pixels
       {font_file(), 0, 0, "needs a size"},       {font_file() + ".missing", 9, 16, "cannot read"},
-      {not_a_font, 9, 16, "cannot read"},
+      {not_a_font, 9, 16, "cannot read"},        {cut_short, 9, 16, "is damaged"},
   };
   for (const auto& c : cases) {
     std::string error;

@@ -1,6 +1,7 @@
 // The speaker: the square waves it synthesises, checked on their samples, and
-// the device it plays them on, checked through SDL's file-writing audio
-// driver, whose file holds exactly what the device was given.
+// the ALSA device it plays them on, checked through ALSA's file plugin in
+// front of its null device, whose file holds exactly what the device was
+// given. A configuration of the test's own stands in for the machine's.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,19 +22,16 @@
 #include <utility>
 #include <vector>
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "console/stderr_log.hpp"
 #include "sound/speaker.hpp"
-
-// A stalled device stays with SDL until the program ends (SDL cannot close
-// it), so what SDL holds for it is never freed; the leak checker is told,
-// under the name it looks for.
-// NOLINTNEXTLINE(bugprone-reserved-identifier,readability-identifier-naming)
-extern "C" const char* __lsan_default_suppressions() { return "leak:libSDL2"; }
+#include "sound/speaker_device.hpp"
 
 namespace {
 
@@ -152,21 +150,24 @@ TEST(SquareWave, NoPitchIsSilenceOfTheSameLengthAndNoLengthIsNothing) {
   EXPECT_TRUE(square_wave(800, -1, 48000).empty());
   EXPECT_TRUE(square_wave(800, 1, 0).empty());
 }
-
-// Sets environment variables for one test and puts them back afterwards; the
+// Sets environment variables for one test and puts them back afterwards,
+// and gives the speaker an ALSA configuration of the test's own; the
 // speaker reads them when it opens. SSH is cleared unless a test sets it.
 class SpeakerEnvironment : public ::testing::Test {
  protected:
   void SetUp() override {
     for (const char* name : {"SSH_CONNECTION", "SSH_TTY"}) unset(name);
-    // In memory where there is some: the file-writing driver blocks while the
-    // kernel writes a busy disk back, and would look like a stalled device.
+    // In memory where there is some: a file on a busy disk would look like
+    // a stalled device.
     const std::filesystem::path shm = "/dev/shm";
     const auto dir =
         std::filesystem::is_directory(shm) ? shm : std::filesystem::temp_directory_path();
-    file_ = dir / ("vt-speaker-" + std::to_string(::getpid()) + "-" +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".raw");
+    const std::string stem = "vt-speaker-" + std::to_string(::getpid()) + "-" +
+                             ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    file_ = dir / (stem + ".raw");
+    config_ = dir / (stem + ".conf");
     std::filesystem::remove(file_);
+    set("ALSA_CONFIG_PATH", config_.string());
   }
   void TearDown() override {
     // Put back in reverse order, so a variable set twice ends as it began.
@@ -178,6 +179,7 @@ class SpeakerEnvironment : public ::testing::Test {
       }
     });
     std::filesystem::remove(file_);
+    std::filesystem::remove(config_);
   }
   void set(const std::string& name, const std::string& value) {
     remember(name);
@@ -187,13 +189,14 @@ class SpeakerEnvironment : public ::testing::Test {
     remember(name);
     ::unsetenv(name.c_str());
   }
-  // SDL's disk driver: the device writes what it plays to a file, a little
-  // faster than real time.
-  void use_disk_driver(const std::string& file) {
-    set("SDL_AUDIODRIVER", "disk");
-    set("SDL_DISKAUDIOFILE", file);
-    set("SDL_DISKAUDIODELAY", "2");
+  // The default device writes what it is given to a file (or a pipe), and
+  // throws it away at once: faster than real time.
+  void use_file_device(const std::string& file) {
+    std::ofstream(config_) << "pcm.!default { type file slave.pcm { type null } file \"" << file
+                           << "\" format \"raw\" }\n";
   }
+  // No default device at all, as on a machine without a sound card.
+  void use_no_device() { std::ofstream(config_) << "pcm.other { type null }\n"; }
   Samples written() const {
     std::ifstream in(file_, std::ios::binary);
     const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -203,6 +206,7 @@ class SpeakerEnvironment : public ::testing::Test {
   }
 
   std::filesystem::path file_;
+  std::filesystem::path config_;
 
  private:
   void remember(const std::string& name) {
@@ -212,13 +216,19 @@ class SpeakerEnvironment : public ::testing::Test {
   std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
 
-// Waits until the speaker holds its device open; opening is asynchronous.
-bool opened(const Speaker& speaker) {
+// Waits for a condition of the speaker's, which its own thread brings about.
+template <typename Condition>
+bool comes_true(Condition condition) {
   const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (!speaker.device_open() && std::chrono::steady_clock::now() < give_up) {
+  while (!condition() && std::chrono::steady_clock::now() < give_up) {
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
-  return speaker.device_open();
+  return condition();
+}
+
+// Waits until the speaker holds its device open; opening is asynchronous.
+bool opened(const Speaker& speaker) {
+  return comes_true([&speaker] { return speaker.device_open(); });
 }
 
 // Plays once the device is ready: a sound that finds it still opening falls
@@ -230,15 +240,6 @@ bool play_when_ready(Speaker& speaker, double hz, double seconds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   return true;
-}
-
-// Waits until the speaker has found it has no device.
-bool gives_up(const Speaker& speaker) {
-  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (speaker.available() && std::chrono::steady_clock::now() < give_up) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return !speaker.available();
 }
 
 struct Sound {
@@ -265,31 +266,40 @@ std::vector<Sound> sounds_in(const Samples& s, int rate) {
   return sounds;
 }
 
-TEST_F(SpeakerEnvironment, DeviceReceivesTheTonesOfAGameInTheOrderPlayed) {
-#ifndef VT_HAVE_SDL2
-  GTEST_SKIP() << "built without SDL2: there is no audio device to play on";
+std::chrono::milliseconds since(std::chrono::steady_clock::time_point began) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                               began);
+}
+
+#ifndef VT_HAVE_SPEAKER
+#define NEEDS_THE_SPEAKER() GTEST_SKIP() << "built without libasound: there is no device to play on"
+#else
+#define NEEDS_THE_SPEAKER() static_cast<void>(0)
 #endif
-  use_disk_driver(file_.string());
+
+TEST_F(SpeakerEnvironment, DeviceReceivesTheTonesOfAGameInTheOrderPlayedEachEndingByTheClock) {
+  NEEDS_THE_SPEAKER();
+  use_file_device(file_.string());
   // A letter's click, the two beeps of a win, the low tone of a loss.
   const struct {
     double hz, seconds;
   } played[] = {{200, tick_seconds}, {800, 0.25}, {800, 0.25}, {50, 20 * tick_seconds}};
   int rate = 0;
   {
+    // The first sound's time counts from the making of the speaker, which
+    // a console makes when its first sound is due.
+    auto began = std::chrono::steady_clock::now();
     Speaker speaker;
-    ASSERT_TRUE(opened(speaker));
-    rate = speaker.sample_rate();
-    ASSERT_GT(rate, 8000);
-    double total = 0;
     for (const auto& p : played) {
       EXPECT_TRUE(speaker.play(p.hz, p.seconds));
-      total += p.seconds;
+      // By the clock: neither shorter, nor much longer on a loaded machine.
+      EXPECT_GE(since(began).count(), std::lround(p.seconds * 1000) - 1);
+      EXPECT_LT(since(began).count(), std::lround(p.seconds * 1000) + 150);
+      began = std::chrono::steady_clock::now();
     }
-    // This device is faster than the clock: by the time the sounds' time
-    // was up, it had taken every one (bar what the file's own buffer holds).
-    const auto taken = static_cast<double>(std::filesystem::file_size(file_));
-    EXPECT_GE(taken, total * rate * 2 - 16384);
-  }  // closing the device writes out the file
+    rate = speaker.sample_rate();
+    ASSERT_GT(rate, 8000);
+  }  // the speaker plays the last sound out before it lets the device go
 
   const Samples recording = written();
   const std::vector<Sound> sounds = sounds_in(recording, rate);
@@ -306,49 +316,16 @@ TEST_F(SpeakerEnvironment, DeviceReceivesTheTonesOfAGameInTheOrderPlayed) {
   }
 }
 
-// A click lasts its tick by the clock, not as long as the device takes to
-// play it: a device far behind the clock has not taken the sound when play()
-// returns, and still plays it out whole before it is let go.
-TEST_F(SpeakerEnvironment, ASoundEndsByTheClockAndStillPlaysOutWhole) {
-#ifndef VT_HAVE_SDL2
-  GTEST_SKIP() << "built without SDL2: there is no audio device to play on";
-#endif
-  use_disk_driver(file_.string());
-  // A block of 512 samples every 80 ms: seven times slower than it plays.
-  set("SDL_DISKAUDIODELAY", "80");
-  int rate = 0;
-  {
-    Speaker speaker;
-    ASSERT_TRUE(play_when_ready(speaker, 200, tick_seconds));
-    rate = speaker.sample_rate();
-    const auto taken = std::filesystem::file_size(file_) / sizeof(std::int16_t);
-    EXPECT_LT(static_cast<double>(taken), tick_seconds * rate)
-        << "play() waited for the device to take the whole click";
-    EXPECT_TRUE(speaker.play(800, tick_seconds)) << "a device behind the clock is no stuck one";
-  }
-  const Samples recording = written();
-  const std::vector<Sound> sounds = sounds_in(recording, rate);
-  ASSERT_EQ(sounds.size(), 2u);
-  for (const Sound& sound : sounds) {
-    EXPECT_NEAR(static_cast<double>(sound.length), tick_seconds * rate, 4);
-  }
-}
-
 TEST_F(SpeakerEnvironment, TheDeviceIsLetGoWhileSilentAndTakenAgainForTheNextSound) {
-#ifndef VT_HAVE_SDL2
-  GTEST_SKIP() << "built without SDL2: there is no audio device to play on";
-#endif
-  use_disk_driver(file_.string());
+  NEEDS_THE_SPEAKER();
+  use_file_device(file_.string());
   int rate = 0;
   {
     Speaker speaker(0.3);
     EXPECT_TRUE(play_when_ready(speaker, 800, tick_seconds));
     EXPECT_TRUE(speaker.device_open());
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (speaker.device_open() && std::chrono::steady_clock::now() < give_up) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    ASSERT_FALSE(speaker.device_open()) << "a silent game keeps the device";
+    ASSERT_TRUE(comes_true([&speaker] { return !speaker.device_open(); }))
+        << "a silent game keeps the device";
     EXPECT_TRUE(speaker.available());
     EXPECT_TRUE(play_when_ready(speaker, 200, tick_seconds));
     rate = speaker.sample_rate();
@@ -397,40 +374,33 @@ class CaughtStderr {
   std::string caught_;
 };
 
-// How often text occurs in a string.
-int occurrences(const std::string& text, const std::string& word) {
-  int n = 0;
-  for (auto at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) ++n;
-  return n;
-}
-
-TEST_F(SpeakerEnvironment, WhatTheDeviceSaysWhenItOpensGoesToTheLogNotTheScreen) {
-#ifndef VT_HAVE_SDL2
-  GTEST_SKIP() << "built without SDL2: there is no audio device to speak";
-#endif
-  // The disk driver announces itself on stderr each time it opens: at
-  // start-up on the speaker's own thread, and again after a silence.
-  use_disk_driver(file_.string());
+// Every write to /dev/full fails, as a device does when it is unplugged:
+// ALSA says so on stderr, from the speaker's own thread, and the speaker
+// falls back from then on, at once.
+TEST_F(SpeakerEnvironment, ADeviceThatFailsFallsBackFromThenOnAndWhatALSASaysGoesToTheLog) {
+  NEEDS_THE_SPEAKER();
+  use_file_device("/dev/full");
   // The log lives in a folder of its own, as it does for the game.
   const std::filesystem::path log = file_.string() + ".d/stderr-1.log";
   CaughtStderr screen(file_.string() + ".stderr");
   {
     StderrLog library_log(log.string());
     library_log.start();
-    Speaker speaker(0.3);
+    Speaker speaker;
     ASSERT_TRUE(opened(speaker));
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (speaker.device_open() && std::chrono::steady_clock::now() < give_up) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    ASSERT_FALSE(speaker.device_open());
-    EXPECT_TRUE(play_when_ready(speaker, 800, tick_seconds));  // opens the device again
+    speaker.play(800, 0.25);  // the failure may show during this sound or the next
+    EXPECT_FALSE(speaker.play(800, 0.25));
+    EXPECT_FALSE(speaker.available());
+    const auto began = std::chrono::steady_clock::now();
+    EXPECT_FALSE(speaker.play(50, 1.0));
+    // At once, not after the second the sound would last, however loaded the machine.
+    EXPECT_LT(since(began).count(), 500);
   }
   std::fputs("stderr is back", stderr);
   EXPECT_EQ(screen.text(), "stderr is back");
   std::ifstream in(log);
   const std::string logged{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  EXPECT_EQ(occurrences(logged, "using the SDL disk"), 2) << logged;
+  EXPECT_NE(logged.find("/dev/full write failed"), std::string::npos) << logged;
   std::filesystem::remove_all(log.parent_path());
 }
 
@@ -447,18 +417,16 @@ std::vector<unsigned long long> blocked_in_other_threads() {
   return masks;
 }
 
-TEST_F(SpeakerEnvironment, ItsThreadsLeaveThePlayersSignalsToTheGame) {
-#ifndef VT_HAVE_SDL2
-  GTEST_SKIP() << "built without SDL2: the speaker starts no thread";
-#endif
-  use_disk_driver(file_.string());
+TEST_F(SpeakerEnvironment, ItsThreadLeavesThePlayersSignalsToTheGame) {
+  NEEDS_THE_SPEAKER();
+  use_file_device(file_.string());
   Speaker speaker;
   ASSERT_TRUE(opened(speaker));
   EXPECT_TRUE(speaker.play(200, tick_seconds));
   const std::vector<unsigned long long> masks = blocked_in_other_threads();
-  ASSERT_FALSE(masks.empty()) << "the speaker and its device run threads of their own";
-  // A resize or a Ctrl-C taken by one of these threads would not end the
-  // game's wait on its input; a crash there is still reported.
+  ASSERT_FALSE(masks.empty()) << "the speaker runs a thread of its own";
+  // A resize or a Ctrl-C taken by this thread would not end the game's
+  // wait on its input; a crash there is still reported.
   for (const unsigned long long mask : masks) {
     for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGWINCH, SIGTSTP, SIGCONT}) {
       EXPECT_NE(mask & (1ULL << (sig - 1)), 0U) << "signal " << sig << " is open";
@@ -470,83 +438,66 @@ TEST_F(SpeakerEnvironment, ItsThreadsLeaveThePlayersSignalsToTheGame) {
 TEST_F(SpeakerEnvironment, WithoutADeviceOrOverSshPlayAnswersFalseWithoutWaiting) {
   const struct {
     const char* what;
-    const char* driver;
+    bool device;
     const char* ssh_name;
     const char* ssh_value;
   } cases[] = {
-      {"no such driver", "dummy-nonexistent", nullptr, nullptr},
-      {"over ssh", "disk", "SSH_CONNECTION", "10.0.0.1 50000 10.0.0.2 22"},
-      {"on an ssh terminal", "disk", "SSH_TTY", "/dev/pts/3"},
+      {"no default device", false, nullptr, nullptr},
+      {"over ssh", true, "SSH_CONNECTION", "10.0.0.1 50000 10.0.0.2 22"},
+      {"on an ssh terminal", true, "SSH_TTY", "/dev/pts/3"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    use_disk_driver(file_.string());
-    set("SDL_AUDIODRIVER", c.driver);
+    if (c.device) {
+      use_file_device(file_.string());
+    } else {
+      use_no_device();
+    }
     if (c.ssh_name) set(c.ssh_name, c.ssh_value);
     const auto began = std::chrono::steady_clock::now();
     {
+      CaughtStderr quiet(file_.string() + ".stderr");  // what ALSA says of the missing device
       Speaker speaker;
       EXPECT_FALSE(speaker.play(800, 0.25));
       EXPECT_FALSE(speaker.play(50, 1.0));
-      EXPECT_TRUE(gives_up(speaker));
+      EXPECT_TRUE(comes_true([&speaker] { return !speaker.available(); }));
       EXPECT_EQ(speaker.sample_rate(), 0);
     }
     // Well short of the 1.25 s the two sounds would last.
-    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::milliseconds(1000));
+    EXPECT_LT(since(began).count(), 1000);
     EXPECT_FALSE(std::filesystem::exists(file_)) << "no device may have been opened";
     for (const char* name : {"SSH_CONNECTION", "SSH_TTY"}) unset(name);
   }
 }
 
 TEST_F(SpeakerEnvironment, AnEmptySshVariableDoesNotKeepTheSoundAway) {
-#ifndef VT_HAVE_SDL2
-  GTEST_SKIP() << "built without SDL2: there is no audio device to play on";
-#endif
-  use_disk_driver(file_.string());
+  NEEDS_THE_SPEAKER();
+  use_file_device(file_.string());
   set("SSH_TTY", "");
   Speaker speaker;
   EXPECT_TRUE(opened(speaker));
   EXPECT_TRUE(speaker.play(800, tick_seconds));
 }
 
-TEST_F(SpeakerEnvironment, ADeviceThatFailsFallsBackFromThenOn) {
-#ifndef VT_HAVE_SDL2
-  GTEST_SKIP() << "built without SDL2: there is no audio device to play on";
-#endif
-  // Every write to /dev/full fails, as a device does when it is unplugged.
-  use_disk_driver("/dev/full");
-  Speaker speaker;
-  ASSERT_TRUE(opened(speaker));
-  speaker.play(800, 0.25);  // the failure may show during this sound or the next
-  EXPECT_FALSE(speaker.play(800, 0.25));
-  EXPECT_FALSE(speaker.available());
-  const auto began = std::chrono::steady_clock::now();
-  EXPECT_FALSE(speaker.play(50, 1.0));
-  // At once, not after the second the sound would last, however loaded the machine.
-  EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::milliseconds(500));
-}
-
 TEST_F(SpeakerEnvironment, ADeviceSlowToOpenHoldsUpNeitherStartUpNorSoundsAndIsUsedOnceReady) {
-#ifndef VT_HAVE_SDL2
-  GTEST_SKIP() << "built without SDL2: there is no audio device to play on";
-#endif
-  // The disk driver opens a pipe for writing, which waits until someone
+  NEEDS_THE_SPEAKER();
+  // The file plugin opens a pipe for writing, which waits until someone
   // opens it for reading, as a sound server can keep a client waiting.
   const std::string pipe = file_.string() + ".fifo";
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
-  use_disk_driver(pipe);
+  use_file_device(pipe);
   const auto began = std::chrono::steady_clock::now();
   std::optional<Speaker> speaker;
   speaker.emplace();
   // The device never opens without a reader: neither start-up nor a sound
   // waits for it. The bounds are far from forever, and far above what a
   // loaded machine takes for the few milliseconds each waits.
-  EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(3));
+  EXPECT_LT(since(began).count(), 3000);
   EXPECT_FALSE(speaker->device_open());
   // A sound waits a little for the device, then falls back.
   const auto asked = std::chrono::steady_clock::now();
   EXPECT_FALSE(speaker->play(800, 0.25));
-  EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(3));
+  EXPECT_LT(since(asked).count(), 3000);
 
   std::thread reader([&pipe] {  // reads what the device plays until it closes
     std::ifstream in(pipe, std::ios::binary);
@@ -562,23 +513,32 @@ TEST_F(SpeakerEnvironment, ADeviceSlowToOpenHoldsUpNeitherStartUpNorSoundsAndIsU
 }
 
 TEST_F(SpeakerEnvironment, ADeviceThatStallsFallsBackUntilItTakesSoundAgain) {
-#ifndef VT_HAVE_SDL2
-  GTEST_SKIP() << "built without SDL2: there is no audio device to play on";
-#endif
+  NEEDS_THE_SPEAKER();
   // The device writes into a pipe that nobody reads until the test says so:
   // it stalls once the pipe is full, as a sound server can stop asking for more.
   const std::string pipe = file_.string() + ".fifo";
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
   const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
   ASSERT_GE(reader, 0);
-  use_disk_driver(pipe);
+  use_file_device(pipe);
   std::optional<Speaker> speaker;
   speaker.emplace();
   ASSERT_TRUE(opened(*speaker));
+  // A second of sound overfills the pipe; the sound still ends by the clock.
   const auto began = std::chrono::steady_clock::now();
-  EXPECT_FALSE(speaker->play(50, 1.0)) << "a second of sound overfills the pipe";
-  EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(3));
-  EXPECT_FALSE(speaker->play(800, tick_seconds)) << "still stalled";
+  speaker->play(50, 1.0);
+  EXPECT_LT(since(began).count(), 3000);
+  // Half a second after it should have been heard the device is seen to be
+  // stuck, and a sound falls back at once.
+  bool fell_back = false;
+  for (int tries = 0; tries < 100 && !fell_back; ++tries) {
+    fell_back = !speaker->play(800, 0.01);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_TRUE(fell_back);
+  const auto again = std::chrono::steady_clock::now();
+  EXPECT_FALSE(speaker->play(800, 0.25));
+  EXPECT_LT(since(again).count(), 200);
 
   std::atomic<bool> done{false};
   std::thread drain([reader, &done] {  // reads everything until the device closes
@@ -596,29 +556,42 @@ TEST_F(SpeakerEnvironment, ADeviceThatStallsFallsBackUntilItTakesSoundAgain) {
   std::filesystem::remove(pipe);
 }
 
-// Last in this file: SDL cannot shut down a device that never takes sound
-// again, so the process keeps it until it ends.
-TEST_F(SpeakerEnvironment, ADeviceThatStopsTakingSoundFallsBackSoon) {
-#ifndef VT_HAVE_SDL2
-  GTEST_SKIP() << "built without SDL2: there is no audio device to play on";
-#endif
-  // A device that waits a minute between blocks has stalled for good.
-  use_disk_driver(file_.string());
-  set("SDL_DISKAUDIODELAY", "60000");
+// The process's size now, in bytes.
+rlim_t address_space_now() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmSize:", 0) == 0) return std::stoull(line.substr(7)) * 1024;
+  }
+  return 0;
+}
+
+// In a child process: maps the module and ALSA, leaves no room for a
+// thread's stack (as under `ulimit -v`) and makes a speaker; 0 when it has
+// no device and says nothing is wrong with its module.
+int speaker_without_room() {
+  const std::string module =
+      std::filesystem::canonical("/proc/self/exe").parent_path() / speaker_module_file;
+  if (::dlopen(module.c_str(), RTLD_NOW | RTLD_NODELETE) == nullptr) return 3;
+  const rlimit limit{address_space_now() + (2U << 20U), RLIM_INFINITY};
+  if (::setrlimit(RLIMIT_AS, &limit) != 0) return 4;
   Speaker speaker;
-  ASSERT_TRUE(opened(speaker));
-  // A sound lasts its time whatever the device does, so the stall shows
-  // once the device has taken nothing for half a second: within the third
-  // quarter-second sound.
-  const auto began = std::chrono::steady_clock::now();
-  int played = 0;
-  while (played < 3 && speaker.play(50, 0.25)) ++played;
-  EXPECT_LT(played, 3);
-  EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(3));
-  const auto again = std::chrono::steady_clock::now();
-  // At once, not after the quarter second the sound would last.
-  EXPECT_FALSE(speaker.play(800, 0.25));
-  EXPECT_LT(std::chrono::steady_clock::now() - again, std::chrono::milliseconds(200));
+  const bool played = speaker.play(800, tick_seconds);
+  if (played || speaker.available()) return 1;
+  return speaker.trouble().empty() ? 0 : 2;
+}
+
+// A speaker that cannot start its thread has no device, and the game plays
+// on with the bell. Tried in a child process, whose limit stays its own.
+TEST_F(SpeakerEnvironment, ASpeakerThatCannotStartItsThreadHasNoDevice) {
+  NEEDS_THE_SPEAKER();
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer's own memory needs more room than the limit leaves";
+#endif
+  use_file_device(file_.string());
+  // A fresh process: one forked from this one could reuse the stack of a
+  // thread an earlier test ended.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::_Exit(speaker_without_room()), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

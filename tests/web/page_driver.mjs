@@ -71,10 +71,17 @@ export async function launch_browser() {
     `--user-data-dir=${profile}`];
   // Chromium's sandbox cannot start as root; as any other user it stays on.
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
-  const browser = await puppeteer.launch({
-    executablePath: executable, headless: false, args, defaultViewport: null,
-    ignoreDefaultArgs: ['--headless'], protocolTimeout: 60000,
-  });
+  let browser;
+  try {
+    browser = await puppeteer.launch({
+      executablePath: executable, headless: false, args, defaultViewport: null,
+      ignoreDefaultArgs: ['--headless'], protocolTimeout: 60000,
+    });
+  } catch (error) {
+    // A browser that did not start leaves no profile behind.
+    fs.rmSync(profile, { recursive: true, force: true });
+    throw error;
+  }
   const close = browser.close.bind(browser);
   browser.close = async () => {
     await close();

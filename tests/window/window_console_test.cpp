@@ -33,7 +33,8 @@ class WindowConsoleTest : public ::testing::Test {
  protected:
   void SetUp() override {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    // No sound card: ALSA finds no configuration there, and beeps are silent waits.
+    setenv("ALSA_CONFIG_PATH", "/nonexistent/vt-no-sound-card.conf", 1);
     // The log of the audio libraries goes to the build, not the user's home.
     setenv("XDG_STATE_HOME", ::testing::TempDir().c_str(), 1);
     GTEST_FLAG_SET(death_test_style, "threadsafe");
