@@ -130,10 +130,11 @@ std::unique_ptr<TerminalConsole> TerminalConsole::open(bool mute, std::string& r
   con->stop_signals_.emplace(false);
   con->stop_signals_->watch_terminal();
   if (!con->load_description(reason)) return nullptr;
-  con->start_sound();
   con->save_shell_modes();
   con->set_input_modes();
+  // The questions are the first bytes, before the log is set up.
   con->ask_terminal();
+  con->start_sound();
   con->arm_crash_restore();
   con->take_terminal();
   return con;
