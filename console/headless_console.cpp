@@ -59,7 +59,7 @@ void HeadlessConsole::rest(int milliseconds) {
   log_.push_back("rest " + std::to_string(milliseconds));
 }
 
-void HeadlessConsole::play_beep() { log_.push_back("beep"); }
+void HeadlessConsole::play_beep() { log_.emplace_back("beep"); }
 
 void HeadlessConsole::play_tone(int hz, double seconds) {
   std::ostringstream text;
