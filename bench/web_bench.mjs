@@ -2,10 +2,16 @@
 // the site's size, navigation to the first frame (a first visit, and one
 // served by the service worker's cache), a key to the changed canvas, the
 // page's memory, and the page's CPU at rest at every waiting screen and
-// during the title's animation, from the browser's own metrics. Writes the
-// table into bench/RESULTS.md (its "Web edition" section).
+// during the title's animation, from the browser's own metrics; the whole
+// browser's CPU and wake-ups (every process of it, from /proc) at the menu,
+// the board and the score table against a floor page that blinks one cell
+// as the cursor does, on a computer and on a phone's emulation; a tap to the
+// changed canvas; the speaker's waking; and a key and the menu at rest at a
+// 4K full screen. Writes the table into bench/RESULTS.md (its "Web edition"
+// section).
 //
 // usage: node bench/web_bench.mjs SITE_DIR   (make web-bench)
+import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -16,6 +22,13 @@ import {
   Server, capture, is_attract, is_board, is_menu_waiting, is_score, launch_browser, lit,
   open_page, sleep, to_menu, type, wait_for, BLUE, GREEN, BROWN,
 } from '../tests/web/page_driver.mjs';
+
+const bench_dir = path.dirname(fileURLToPath(import.meta.url));
+const clock_ticks = Number(execFileSync('getconf', ['CLK_TCK']).toString()) || 100;
+const whole_seconds = 5;
+const budget_over_floor = 1.3;
+const PHONE = { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
+const UHD = { width: 1920, height: 1080, deviceScaleFactor: 2 };
 
 const site = process.argv[2];
 if (!site || !fs.existsSync(path.join(site, 'index.html'))) {
@@ -44,7 +57,171 @@ async function instrument(page) {
     };
     window.addEventListener('keydown', (event) => window.vt_bench.keys.push(event.timeStamp),
       true);
+    window.addEventListener('pointerdown', (event) => window.vt_bench.keys.push(event.timeStamp),
+      true);
   });
+}
+
+// --- the whole browser, from /proc --------------------------------------
+
+// Every process of the browser: the one puppeteer started and all below it.
+function browser_processes(root) {
+  const children = new Map();
+  for (const name of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(name)) continue;
+    try {
+      const stat = fs.readFileSync(`/proc/${name}/stat`, 'utf8');
+      const parent = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
+      if (!children.has(parent)) children.set(parent, []);
+      children.get(parent).push(Number(name));
+    } catch (e) {
+      // gone meanwhile
+    }
+  }
+  const found = [root];
+  for (let i = 0; i < found.length; ++i) found.push(...(children.get(found[i]) || []));
+  return found;
+}
+
+// Each process's CPU ticks and context switches (all its threads).
+function usage(pids) {
+  const out = new Map();
+  for (const pid of pids) {
+    try {
+      const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
+      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      let switches = 0;
+      for (const task of fs.readdirSync(`/proc/${pid}/task`)) {
+        const status = fs.readFileSync(`/proc/${pid}/task/${task}/status`, 'utf8');
+        for (const m of status.matchAll(/^(?:non)?voluntary_ctxt_switches:\s+(\d+)/gm)) {
+          switches += Number(m[1]);
+        }
+      }
+      out.set(pid, { ticks: Number(fields[11]) + Number(fields[12]), switches });
+    } catch (e) {
+      // gone meanwhile
+    }
+  }
+  return out;
+}
+
+// The whole browser's CPU (% of a core) and wake-ups a second over seconds.
+async function whole_browser(browser, seconds = whole_seconds) {
+  const root = browser.process().pid;
+  const before = usage(browser_processes(root));
+  const started = Date.now();
+  await sleep(seconds * 1000);
+  const after = usage(browser_processes(root));
+  const span = (Date.now() - started) / 1000;
+  let ticks = 0;
+  let switches = 0;
+  for (const [pid, now] of after) {
+    const was = before.get(pid) || { ticks: 0, switches: 0 };
+    ticks += now.ticks - was.ticks;
+    switches += now.switches - was.switches;
+  }
+  return { cpu: (100 * ticks) / clock_ticks / span, wakeups: switches / span };
+}
+
+const whole_text = (w) => `${fmt(w.cpu, 2)} % CPU, ${fmt(w.wakeups, 0)} wake-ups/s`;
+
+// The menu, the board and the score table, each at rest, then the floor
+// page, the whole browser against the floor; with taps on a phone, where
+// a tap's time to the canvas is measured too.
+async function against_floor(server, rows, phone) {
+  const where = phone ? 'on a phone (390 x 844, ratio 3, touch)' : 'on a computer (1100 x 850)';
+  const browser = await tracked_browser();
+  try {
+    const page = await open_page(browser);
+    if (phone) await page.emulate({ viewport: PHONE, userAgent: 'Mozilla/5.0 (Linux; Android 14) Mobile' });
+    await instrument(page);
+    await page.goto(server.url);
+    page.vt_by_touch = phone;
+    const screens = [
+      ['the main menu', async () => to_menu(page)],
+      ['guess entry', async () => {
+        await type(page, 'KeyP');
+        await wait_for(page, 'the board', (s) => is_board(s, 1) && lit(s, 8, 13), 45000);
+      }],
+      ['the score table', async () => {
+        await type(page, 'Escape');
+        await wait_for(page, 'the end of the game', (s) => s.is(18, 9, 0), 45000);
+        await sleep(1500);
+        await type(page, 'Space');
+        await wait_for(page, 'the menu', is_menu_waiting, 45000);
+        await type(page, 'KeyS');
+        await wait_for(page, 'the score table', is_score, 45000);
+      }],
+    ];
+    const measured = [];
+    let taps = null;
+    for (const [name, reach] of screens) {
+      await reach();
+      await sleep(2000);  // the rests have grown to their longest, the speaker sleeps
+      measured.push([name, await whole_browser(browser)]);
+      if (name === 'guess entry' && phone) {
+        taps = await key_to_canvas(page, Array.from({ length: key_samples }, (_, i) =>
+          `Key${'ABCDEF'[i % 6]}`));
+      }
+    }
+    // The floor last, in the same page, once the browser's start is long over.
+    await page.goto(`${server.url}web_floor.html`);
+    await sleep(2000);
+    const floor = await whole_browser(browser);
+    rows.push([`the floor page ${where}, whole browser`, whole_text(floor), '(the floor)', true]);
+    for (const [name, at] of measured) {
+      const met = at.cpu <= budget_over_floor * floor.cpu && at.wakeups <= budget_over_floor * floor.wakeups;
+      rows.push([`${name} at rest ${where}, whole browser`,
+        `${whole_text(at)} (${fmt(at.cpu / floor.cpu, 2)} x, ${fmt(at.wakeups / floor.wakeups, 2)} x the floor)`,
+        `<= ${budget_over_floor} x the floor`, met]);
+    }
+    if (taps) {
+      const worst = Math.max(...taps);
+      rows.push(['a tap to the changed canvas (a letter tapped, touch emulation)',
+        `${fmt(median(taps))} ms median, ${fmt(worst)} ms worst of ${taps.length}`,
+        '< 16.7 ms', worst < 16.7]);
+    }
+  } finally {
+    await browser.close();
+  }
+}
+
+// At a 4K full screen (3840 x 2160 device pixels): the menu at rest, the
+// page's main thread and the whole browser, and a key to the canvas.
+async function at_4k(server, rows) {
+  const browser = await tracked_browser();
+  try {
+    const page = await open_page(browser);
+    await page.setViewport(UHD);
+    await instrument(page);
+    await page.goto(server.url);
+    const client = await page.createCDPSession();
+    await client.send('Performance.enable');
+    await to_menu(page);
+    const size = await page.evaluate(() => [document.getElementById('screen').width,
+      document.getElementById('screen').height]);
+    await sleep(1500);
+    const main = await cpu_share(client, rest_seconds);
+    rows.push([`the main menu at rest at 4K (canvas ${size.join(' x ')}), main thread`,
+      `${fmt(main, 2)} % CPU`, '< 1 %', main < 1]);
+    const at = await whole_browser(browser);
+    await type(page, 'KeyP');
+    await wait_for(page, 'the board', (s) => is_board(s, 1) && lit(s, 8, 13), 45000);
+    const delays = await key_to_canvas(page, Array.from({ length: key_samples }, (_, i) =>
+      `Key${'ABCDEF'[i % 6]}`));
+    await page.goto(`${server.url}web_floor.html`);
+    await sleep(2000);
+    const floor = await whole_browser(browser);
+    rows.push(['the main menu at rest at 4K, whole browser',
+      `${whole_text(at)} (floor at 4K: ${whole_text(floor)})`, `<= ${budget_over_floor} x the floor`,
+      at.cpu <= budget_over_floor * floor.cpu && at.wakeups <= budget_over_floor * floor.wakeups]);
+    const worst = Math.max(...delays);
+    rows.push(['a key to the changed canvas at 4K',
+      `${fmt(median(delays))} ms median, ${fmt(worst)} ms worst of ${delays.length}`,
+      '< 16.7 ms', worst < 16.7]);
+  } finally {
+    await browser.close();
+  }
 }
 
 function site_size() {
@@ -125,7 +302,13 @@ async function tracked_browser() {
 }
 
 async function main() {
-  const server = await Server.start(site);
+  // The site with the floor page beside it, in a folder of the bench's own.
+  const served = fs.mkdtempSync(path.join(os.tmpdir(), 'vt-web-bench-'));
+  const remove_served = () => fs.rmSync(served, { recursive: true, force: true });
+  running.add(remove_served);
+  fs.cpSync(site, served, { recursive: true });
+  fs.copyFileSync(path.join(bench_dir, 'web_floor.html'), path.join(served, 'web_floor.html'));
+  const server = await Server.start(served);
   const stop_server = () => server.stop();
   running.add(stop_server);
   let browser;
@@ -133,6 +316,7 @@ async function main() {
     browser = await tracked_browser();
   } catch (error) {
     await server.stop();
+    remove_served();
     throw error;
   }
   const rows = [];
@@ -208,6 +392,15 @@ async function main() {
     rows.push(['a key to the changed canvas (a letter typed)',
       `${fmt(median(delays))} ms median, ${fmt(worst)} ms worst of ${delays.length}`,
       '< 16.7 ms', worst < 16.7]);
+    // The speaker slept between the letters' clicks: each woke it in time
+    // for its whole click (a click is 55 ms; it starts once the speaker runs).
+    await sleep(2500);
+    await key_to_canvas(page, ['KeyA', 'KeyB']);
+    const speaker = await page.evaluate(() => Module.vt.speaker_state());
+    const wakes = speaker.resumes;
+    rows.push(["the speaker's waking for a click after it slept",
+      wakes.length ? `${fmt(median(wakes))} ms median, ${fmt(Math.max(...wakes))} ms worst of ${wakes.length}`
+        : 'never woken', 'the click whole, started once awake', wakes.length > 0]);
 
     await type(page, 'Escape');
     await resting('the end-of-game wait', (s) => s.is(18, 9, 0));
@@ -226,10 +419,16 @@ async function main() {
       `${fmt(memory)} MB (JS ${fmt(js / 1048576)} MB, wasm ${fmt(heap.wasm / 1048576)} MB)`,
       '< 16 MB', memory < 16]);
     await capture(page);
-  } finally {
     await browser.close();
+    await against_floor(server, rows, false);
+    await against_floor(server, rows, true);
+    await at_4k(server, rows);
+  } finally {
+    if (browser.connected) await browser.close();
     await server.stop();
     running.delete(stop_server);
+    remove_served();
+    running.delete(remove_served);
   }
   return rows;
 }
@@ -268,7 +467,13 @@ navigation to the first canvas update; a first visit runs in a fresh profile,
 the cached one after the service worker keeps the site. CPU is the main
 thread's busy time (Performance.getMetrics, TaskDuration) over ${rest_seconds} s at
 each screen, once its rest has grown to its longest; a key's time runs from
-the keydown event's time stamp to the canvas update that shows its letter.
+the keydown event's time stamp (a tap's from its pointerdown) to the canvas
+update that shows its letter. "Whole browser" is every process of the
+browser (/proc: user and system time, voluntary and involuntary context
+switches of every thread) over ${whole_seconds} s, against bench/web_floor.html, a
+page that blinks one cell of a canvas of the same size as the cursor does;
+the speaker's waking is AudioContext.resume() to its promise, after which
+the click starts whole. 4K is 1920 x 1080 CSS px at ratio 2.
 `;
 console.log(section);
 let results = fs.readFileSync(results_file, 'utf8');

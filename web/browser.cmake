@@ -31,6 +31,19 @@ set(vt_link_launcher ${CMAKE_COMMAND} -E env NODE_PATH=${vt_node_path})
 add_library(web_console STATIC web_console.cpp web_hand_over.cpp ${VT_GLYPH_TABLE})
 target_link_libraries(web_console PUBLIC console picture web_parts)
 
+# The layout of what crosses between the program and the page, written once
+# in page_contract.hpp and given to the page's script from there.
+set(vt_page_contract_js ${CMAKE_BINARY_DIR}/page_contract.js)
+add_custom_command(
+  OUTPUT ${vt_page_contract_js}
+  COMMAND ${CMAKE_COMMAND} -DHEADER=${CMAKE_CURRENT_SOURCE_DIR}/page_contract.hpp
+          -DOUTPUT=${vt_page_contract_js} -P ${CMAKE_CURRENT_SOURCE_DIR}/page_contract.cmake
+  DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/page_contract.hpp
+          ${CMAKE_CURRENT_SOURCE_DIR}/page_contract.cmake
+  COMMENT "Writing the page's contract with the program"
+  VERBATIM)
+add_custom_target(page_contract DEPENDS ${vt_page_contract_js})
+
 # What the page needs of the program: its size and its waits. Asyncify
 # instruments only what can be on the stack during a wait; the library's
 # allocation, its runtime and the strings never are.
@@ -45,8 +58,9 @@ set(vt_web_link_options
     -sINITIAL_MEMORY=2097152
     -sALLOW_MEMORY_GROWTH=1
     -sEXPORTED_FUNCTIONS=_main,_malloc,_vt_key_of_event,_vt_fit_picture
-    -sINCOMING_MODULE_JS_API=[print,printErr,onAbort,onRuntimeInitialized]
-    --pre-js ${CMAKE_CURRENT_SOURCE_DIR}/page/page.js)
+    -sINCOMING_MODULE_JS_API=[print,printErr,onAbort,onRuntimeInitialized,instantiateWasm]
+    "SHELL:--pre-js ${vt_page_contract_js}"
+    "SHELL:--pre-js ${CMAKE_CURRENT_SOURCE_DIR}/page/page.js")
 
 # The site's program, and the same program in one file, its wasm inside the
 # script, for a page opened straight from the disk.
@@ -56,7 +70,8 @@ foreach(target vexilar-tirven vexilar-tirven-single)
   target_link_options(${target} PRIVATE ${vt_web_link_options})
   set_target_properties(${target} PROPERTIES SUFFIX ".js" CXX_LINKER_LAUNCHER
                                                           "${vt_link_launcher}"
-                        LINK_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/page/page.js)
+                        LINK_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/page/page.js;${vt_page_contract_js}")
+  add_dependencies(${target} page_contract)
 endforeach()
 target_link_options(vexilar-tirven-single PRIVATE -sSINGLE_FILE=1)
 set_target_properties(vexilar-tirven PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/program)

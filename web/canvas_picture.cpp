@@ -1,41 +1,58 @@
 #include "web/canvas_picture.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 
-CanvasPicture::CanvasPicture()
-    : rgba_(static_cast<std::size_t>(picture_width) * picture_height * 4, 0xFF) {
-  // Black, opaque: the blank picture.
-  for (std::size_t i = 0; i < rgba_.size(); i += 4) rgba_[i] = rgba_[i + 1] = rgba_[i + 2] = 0;
+namespace {
+
+// 0xAARRGGBB as the bytes R, G, B, A in memory, opaque.
+std::uint32_t canvas_pixel(std::uint32_t argb) {
+  const std::uint32_t r = (argb >> 16) & 0xFF;
+  const std::uint32_t g = (argb >> 8) & 0xFF;
+  const std::uint32_t b = argb & 0xFF;
+  if constexpr (std::endian::native == std::endian::little) {
+    return 0xFF000000U | b << 16 | g << 8 | r;
+  } else {
+    return r << 24 | g << 16 | b << 8 | 0xFFU;
+  }
 }
 
-PixelRect CanvasPicture::copy(const PixelImage& picture, const std::vector<PixelRect>& rects) {
-  int left = picture_width;
-  int top = picture_height;
-  int right = 0;
-  int bottom = 0;
+}  // namespace
+
+CanvasPicture::CanvasPicture() { set_size(picture_width, picture_height); }
+
+void CanvasPicture::set_size(int width, int height) {
+  if (width <= 0 || height <= 0) return;
+  scaler_ = PictureScaler(picture_width, picture_height, {0, 0, width, height});
+  width_ = width;
+  height_ = height;
+  canvas_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height),
+                 canvas_pixel(0xFF000000U));
+}
+
+std::vector<PixelRect> CanvasPicture::copy(const PixelImage& picture,
+                                           const std::vector<PixelRect>& rects) {
+  std::vector<PixelRect> changed;
+  if (picture.width != picture_width || picture.height != picture_height) return changed;
+  const std::ptrdiff_t stride = width_;
   for (const PixelRect& rect : rects) {
-    const int x0 = std::max(rect.x, 0);
-    const int y0 = std::max(rect.y, 0);
-    const int x1 = std::min(rect.x + rect.width, picture_width);
-    const int y1 = std::min(rect.y + rect.height, picture_height);
-    if (x0 >= x1 || y0 >= y1) continue;
-    // 0xFFRRGGBB to the canvas's R, G, B, A.
-    for (int y = y0; y < y1; ++y) {
-      for (int x = x0; x < x1; ++x) {
-        const std::uint32_t pixel = picture.at(x, y);
-        const std::size_t out =
-            (static_cast<std::size_t>(y) * picture_width + static_cast<std::size_t>(x)) * 4;
-        rgba_[out] = static_cast<std::uint8_t>(pixel >> 16);
-        rgba_[out + 1] = static_cast<std::uint8_t>(pixel >> 8);
-        rgba_[out + 2] = static_cast<std::uint8_t>(pixel);
+    const PixelRect area = scaler_.covered(rect);
+    if (area.width <= 0 || area.height <= 0) continue;
+    std::uint32_t* corner = canvas_.data() + std::ptrdiff_t{area.y} * stride + area.x;
+    scaler_.draw(picture, rect, corner, stride);
+    for (int y = 0; y < area.height; ++y) {
+      std::uint32_t* line = corner + std::ptrdiff_t{y} * stride;
+      std::transform(line, line + area.width, line, canvas_pixel);
+    }
+    if (!changed.empty()) {
+      PixelRect& last = changed.back();
+      if (last.x == area.x && last.width == area.width && area.y <= last.y + last.height) {
+        last.height = std::max(last.height, area.y + area.height - last.y);
+        continue;
       }
     }
-    left = std::min(left, x0);
-    top = std::min(top, y0);
-    right = std::max(right, x1);
-    bottom = std::max(bottom, y1);
+    changed.push_back(area);
   }
-  if (left >= right) return {};
-  return {left, top, right - left, bottom - top};
+  return changed;
 }

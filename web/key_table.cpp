@@ -113,6 +113,10 @@ PageKey named_key(const KeyEvent& event, bool alt, bool ctrl) {
   const std::string_view name = event.name;
   // F5 reloads the page, with any modifier.
   if (name == "F5") return browser_key();
+  // F10 alone leads to the page's controls: no screen gives it a meaning of
+  // its own, and the README names it.
+  if (name == "F10" && !ctrl && !alt && !event.shift)
+    return {PageKey::Kind::page_controls, {}, true};
   const char nav = navigation_scan_code(name);
   const int fn = function_number(name);
   if (nav != 0 || fn != 0) {

@@ -34,9 +34,10 @@ struct KeyEvent {
 // What a keydown means for the page.
 struct PageKey {
   enum class Kind {
-    none,         // nothing for the game
-    key,          // the PC key in key
-    full_screen,  // Alt+Enter: the page, not the game
+    none,           // nothing for the game
+    key,            // the PC key in key
+    full_screen,    // Alt+Enter: the page, not the game
+    page_controls,  // F10: the focus to the page's own controls (sound, full screen, links)
   };
   Kind kind = Kind::none;
   Key key;

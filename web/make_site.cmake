@@ -1,15 +1,35 @@
 # Puts the site together (cmake -P): the page, the program, the manifest and
 # its icons drawn from the game's icon, the licences, and the service worker
-# with a cache named after this build's files. Beside it, the single-file
-# page, its program inside it, for opening straight from the disk.
+# with a cache named after this build's files. The program's two files are
+# named after their contents, so that a page of one build never meets the
+# program of another in a cache. Beside it, the single-file page, its
+# program inside it, for opening straight from the disk.
 #
 # Defined by the caller: SOURCE PAGE PROGRAM SINGLE SITE SINGLE_SITE
 # RSVG_CONVERT FONT_COPYRIGHT VERSION.
 file(REMOVE_RECURSE ${SITE} ${SINGLE_SITE})
 file(MAKE_DIRECTORY ${SITE} ${SINGLE_SITE})
 
-file(COPY ${PROGRAM}/vexilar-tirven.js ${PROGRAM}/vexilar-tirven.wasm ${PAGE}/index.html
-          ${PAGE}/manifest.webmanifest DESTINATION ${SITE})
+file(COPY ${PAGE}/manifest.webmanifest DESTINATION ${SITE})
+file(SHA256 ${PROGRAM}/vexilar-tirven.js script_digest)
+file(SHA256 ${PROGRAM}/vexilar-tirven.wasm wasm_digest)
+string(SHA256 program_digest "${script_digest}${wasm_digest}")
+string(SUBSTRING ${program_digest} 0 12 program_id)
+set(script_name vexilar-tirven-${program_id}.js)
+set(wasm_name vexilar-tirven-${program_id}.wasm)
+file(READ ${PROGRAM}/vexilar-tirven.js script)
+string(REGEX MATCHALL "vexilar-tirven\\.wasm" wasm_mentions "${script}")
+list(LENGTH wasm_mentions wasm_mentions)
+if(NOT wasm_mentions EQUAL 1)
+  message(FATAL_ERROR "The program's script names its wasm ${wasm_mentions} times, not once")
+endif()
+string(REPLACE "vexilar-tirven.wasm" "${wasm_name}" script "${script}")
+file(WRITE ${SITE}/${script_name} "${script}")
+file(COPY_FILE ${PROGRAM}/vexilar-tirven.wasm ${SITE}/${wasm_name})
+file(READ ${PAGE}/index.html site_page)
+string(REPLACE "<script src=\"vexilar-tirven.js\"></script>" "<script src=\"${script_name}\"></script>"
+               site_page "${site_page}")
+file(WRITE ${SITE}/index.html "${site_page}")
 foreach(size 192 512)
   execute_process(COMMAND ${RSVG_CONVERT} -w ${size} -h ${size} -o ${SITE}/icon-${size}.png
                           ${SOURCE}/share/vexilar-tirven.svg
@@ -33,7 +53,7 @@ file(WRITE ${SITE}/LICENSES.txt
      "as Debian's package fonts-pc ships it:\n\n${font_copyright}")
 
 # The cache's name changes with any file of the site.
-set(site_files index.html vexilar-tirven.js vexilar-tirven.wasm manifest.webmanifest
+set(site_files index.html ${script_name} ${wasm_name} manifest.webmanifest
                icon-192.png icon-512.png LICENSES.txt)
 set(digests "")
 foreach(name ${site_files})
@@ -50,6 +70,11 @@ file(READ ${PAGE}/service-worker.js worker)
 string(REPLACE "@CACHE_NAME@" "vexilar-tirven-${build_id}" worker "${worker}")
 string(REPLACE "@SITE_FILES@" "${file_list}" worker "${worker}")
 file(WRITE ${SITE}/service-worker.js "${worker}")
+# The page registers the worker of its own build by name.
+file(READ ${SITE}/index.html site_page)
+string(REPLACE "<html lang=\"en\">" "<html lang=\"en\" data-build=\"${build_id}\">" site_page
+               "${site_page}")
+file(WRITE ${SITE}/index.html "${site_page}")
 
 # The single file: the script inline, marked as the one that needs no
 # server, and nothing that a page from the disk cannot load (the manifest,

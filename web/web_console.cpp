@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <string>
 
 #include "picture/glyph_rows.hpp"
 #include "sound/speaker.hpp"
 #include "web/glyph_table.hpp"
+#include "web/screen_reading.hpp"
 
 namespace {
 
@@ -20,8 +22,12 @@ int milliseconds_between(std::chrono::steady_clock::time_point from,
 }  // namespace
 
 // The page's side (web/page/page.js). Only page_wait suspends the program.
-EM_JS(void, page_paint, (const std::uint8_t* pixels, int x, int y, int width, int height),
-      { Module.vt.paint(pixels, x, y, width, height); });
+EM_JS(void, page_paint,
+      (const std::uint8_t* pixels, int canvas_width, int canvas_height, int x, int y, int width,
+       int height),
+      { Module.vt.paint(pixels, canvas_width, canvas_height, x, y, width, height); });
+EM_JS(int, page_view, (int* size), { return Module.vt.view(size) ? 1 : 0; });
+EM_JS(void, page_screen, (const char* rows, const char* words), { Module.vt.screen(rows, words); });
 EM_JS(int, page_take_key, (char* out), { return Module.vt.take_key(out); });
 EM_JS(int, page_hidden, (), { return Module.vt.hidden() ? 1 : 0; });
 EM_JS(void, page_sound, (double hz, double seconds, double level, double fade),
@@ -37,11 +43,32 @@ bool WebConsole::ready_to_draw(bool /*may_wait*/) { return true; }
 void WebConsole::show(const FrameUpdate& update) {
   // In a hidden tab the cursor stands lit and still.
   drawing_.present(update, Clock::now(), page_hidden() != 0);
-  if (!drawing_.any_changed()) return;
-  const PixelRect changed = canvas_.copy(drawing_.picture(), drawing_.take_changed());
-  if (changed.width > 0) {
-    page_paint(canvas_.rgba().data(), changed.x, changed.y, changed.width, changed.height);
+  // The canvas follows the page's size in device pixels, drawn whole anew.
+  std::array<int, 2> size{};
+  if (page_view(size.data()) != 0) {
+    canvas_.set_size(size[0], size[1]);
+    drawing_.change_all();
   }
+  if (update.change.any_cell() || update.change.whole) tell_screen(update.next);
+  if (!drawing_.any_changed()) return;
+  for (const PixelRect& area : canvas_.copy(drawing_.picture(), drawing_.take_changed())) {
+    page_paint(canvas_.rgba(), canvas_.width(), canvas_.height(), area.x, area.y, area.width,
+               area.height);
+  }
+}
+
+void WebConsole::tell_screen(const ScreenCells& cells) {
+  std::string rows;
+  for (int row = 1; row <= screen_rows; ++row) {
+    if (row > 1) rows += '\n';
+    rows += spoken_row(cells, row);
+  }
+  const std::string words = narrator_.announce(cells);
+  // The title's border runs on rows that read as nothing: the page hears
+  // only of a frame that changes what is read.
+  if (rows == told_rows_ && words.empty()) return;
+  told_rows_ = rows;
+  page_screen(rows.c_str(), words.c_str());
 }
 
 bool WebConsole::take_input() {

@@ -11,6 +11,7 @@
 #include "picture/picture_presenter.hpp"
 #include "picture/renderer.hpp"
 #include "web/canvas_picture.hpp"
+#include "web/screen_reading.hpp"
 
 // The Console in a web page: the 40 x 25 screen as the PC's 360 x 400
 // picture on the page's canvas, drawn by the window's renderer with the
@@ -19,6 +20,8 @@
 // the page, which a key or its time ends; the program is suspended through
 // Asyncify meanwhile, so the page stays alive and nothing else runs.
 //
+// The canvas is drawn at the page's device pixels by the window's sharp
+// rule, and each frame goes to the page as text too, for a screen reader.
 // Only the cells that changed are sent to the canvas, and nothing while the
 // screen stands still but the cursor's blink, which stops in a hidden tab.
 // A page has no program to hand over to: the hand-over keeps the last
@@ -41,9 +44,14 @@ class WebConsole final : public ConsoleCore {
   void give_back() override;
   int start_program(const std::string& name) override;
 
+  // The frame's rows as text, and what a screen reader is told of it.
+  void tell_screen(const ScreenCells& cells);
   // A sound of hz for seconds through the page's speaker, waited out by the clock.
   void sound(double hz, double seconds);
 
   PicturePresenter drawing_;
   CanvasPicture canvas_;
+  ScreenNarrator narrator_;
+  // The rows last given to the page as text.
+  std::string told_rows_;
 };

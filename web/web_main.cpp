@@ -8,19 +8,18 @@
 #include "app/main_flow.hpp"
 #include "picture/renderer.hpp"
 #include "web/key_table.hpp"
+#include "web/page_contract.hpp"
 #include "web/web_console.hpp"
 
 namespace {
 
-// The modifier bits the page sends with a key event.
-constexpr int shift_bit = 1;
-constexpr int ctrl_bit = 2;
-constexpr int alt_bit = 4;
-constexpr int alt_graph_bit = 8;
-constexpr int meta_bit = 16;
-// The bits of the answer above the key's length.
-constexpr int taken_bit = 4;
-constexpr int full_screen_bit = 8;
+using namespace page_contract;
+
+static_assert(page_contract::picture_width == ::picture_width &&
+              page_contract::picture_height == ::picture_height);
+static_assert(key_length_mask >= 2 && (key_length_mask & (taken_bit | full_screen_bit)) == 0);
+static_assert(code_at >= name_at + text_room && key_at >= code_at + text_room &&
+              view_at >= key_at + 2 && view_at + 4 * 4 <= scratch_size);
 
 }  // namespace
 
@@ -28,7 +27,8 @@ extern "C" {
 
 // A keydown event through the key table: the key's bytes go to out (two at
 // most), and the answer is their number with taken_bit when the page takes
-// the event from the browser and full_screen_bit for Alt+Enter.
+// the event from the browser, full_screen_bit for Alt+Enter and
+// page_controls_bit for the key that leads to the page's own controls.
 EMSCRIPTEN_KEEPALIVE int vt_key_of_event(const char* name, const char* code, unsigned character,
                                          int modifiers, char* out) {
   KeyEvent event;
@@ -48,6 +48,7 @@ EMSCRIPTEN_KEEPALIVE int vt_key_of_event(const char* name, const char* code, uns
   }
   if (key.taken) answer |= taken_bit;
   if (key.kind == PageKey::Kind::full_screen) answer |= full_screen_bit;
+  if (key.kind == PageKey::Kind::page_controls) answer |= page_controls_bit;
   return answer;
 }
 

@@ -9,14 +9,14 @@
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { execFileSync } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import { pathToFileURL } from 'node:url';
 
 import {
   BLACK, BLUE, BROWN, CYAN, Failure, GREEN, YELLOW, LIGHT_BLUE, LIGHT_CYAN, LIGHT_GREEN, LIGHT_GREY, LIGHT_RED,
   PALETTE, PICTURE_H, PICTURE_W, RED, Server, TIMEOUT, WHITE, capture, check, is_attract,
   is_blue, is_board, is_menu, is_menu_waiting, is_score, is_title, launch_browser, lit, open_page,
-  png_of, sleep, to_menu, type, wait_for,
+  png_of, sleep, source_dir, to_menu, type, wait_for,
 } from './page_driver.mjs';
 import {
   LABEL_COLUMN, board_column, clue_column, code_length, guess_label_column, guess_row,
@@ -370,19 +370,22 @@ groups.Menu = async ({ page }) => {
   // The cursor blinks at row 19, column 27: lit in 10, then dark, then lit.
   await wait_for(page, 'the cursor dark', (s) => s.is(19, 27, BLACK));
   await wait_for(page, 'the cursor lit again', (s) => s.is(19, 27, LIGHT_GREEN));
-  // The page: its title, and the picture at 4:3, as large as fits, sharp.
+  // The page: its title, and the picture at 4:3 (or a whole multiple near
+  // it), as large as fits, drawn at device pixels.
   check(await page.title() === 'VEXILAR TIRVEN', `the page's title is ${await page.title()}`);
   const box = await page.evaluate(() => {
-    const canvas = document.getElementById('screen').getBoundingClientRect();
+    const canvas = document.getElementById('screen');
+    const shown = canvas.getBoundingClientRect();
     const stage = document.getElementById('stage').getBoundingClientRect();
-    return { canvas: [canvas.width, canvas.height], stage: [stage.width, stage.height],
-      rendering: getComputedStyle(document.getElementById('screen')).imageRendering };
+    return { canvas: [shown.width, shown.height], stage: [stage.width, stage.height],
+      pixels: [canvas.width, canvas.height], ratio: window.devicePixelRatio };
   });
   const [cw, ch] = box.canvas;
-  check(Math.abs(cw * 3 - ch * 4) <= 4, `the picture is ${cw} x ${ch}, not 4:3`);
-  check(Math.abs(cw - box.stage[0]) <= 2 || Math.abs(ch - box.stage[1]) <= 2,
+  check(Math.abs(cw * 3 - ch * 4) <= 0.0125 * 4 * ch + 4, `the picture is ${cw} x ${ch}, not 4:3`);
+  check(Math.abs(cw - box.stage[0]) <= 25 || Math.abs(ch - box.stage[1]) <= 25,
     `the picture ${cw} x ${ch} does not fill the page's ${box.stage}`);
-  check(box.rendering === 'pixelated', `the picture is scaled ${box.rendering}`);
+  check(box.pixels[0] === Math.round(cw * box.ratio) && box.pixels[1] === Math.round(ch * box.ratio),
+    `the canvas has ${box.pixels} pixels for ${cw} x ${ch} at ${box.ratio}`);
   save_shot(shot, 'web_menu.png');
 };
 
@@ -483,7 +486,7 @@ groups.Keys = async ({ page }) => {
 // is remembered.
 async function count_sounds(page) {
   await page.evaluateOnNewDocument(() => {
-    window.vt_audio = { contexts: 0, tones: 0 };
+    window.vt_audio = { contexts: 0, tones: 0, asked: 0 };
     const Original = window.AudioContext;
     window.AudioContext = class extends Original {
       constructor(...args) {
@@ -516,8 +519,32 @@ groups.Sound = async ({ page, server }) => {
   await type(page, 'Space');
   await wait_for(page, 'the menu waiting', is_menu_waiting);
   check((await audio_counts(page)).contexts === 1, 'no audio context at the first key');
+  await page.evaluate(() => {
+    const sound = Module.vt.sound;
+    Module.vt.sound = (...args) => {
+      window.vt_audio.asked += 1;
+      return sound(...args);
+    };
+  });
   await beep_at_menu(page);
+  check((await audio_counts(page)).asked >= 1, 'the beep asked for no sound');
+  // Headless Firefox here has no audio device: its context never runs, and
+  // the page is seen to ask for the sound, not to play it.
+  if (page.browser().vt_name === 'firefox') return;
   check((await audio_counts(page)).tones >= 1, 'the beep made no sound');
+  // Between sounds the speaker sleeps, and wakes for the next one whole.
+  const speaker = () => page.evaluate(() => Module.vt.speaker_state());
+  const deadline = Date.now() + TIMEOUT;
+  while ((await speaker()).state !== 'suspended') {
+    check(Date.now() < deadline, `the speaker stays ${(await speaker()).state} with nothing to play`);
+    await sleep(100);
+  }
+  const tones = (await audio_counts(page)).tones;
+  await beep_at_menu(page);
+  check((await audio_counts(page)).tones > tones, 'no sound after the speaker slept');
+  const woken = await speaker();
+  check(woken.resumes.length >= 1, 'the speaker was never woken');
+  console.log(`the speaker woke in ${woken.resumes.map((ms) => ms.toFixed(1)).join(', ')} ms`);
 };
 
 groups.Mute = async ({ page, server }) => {
@@ -526,7 +553,9 @@ groups.Mute = async ({ page, server }) => {
   await to_menu(page);
   await beep_at_menu(page);
   check((await audio_counts(page)).tones === 0, '?mute did not mute');
-  check(await page.$eval('#mute', (b) => b.textContent) === 'Sound off', 'the switch says sound');
+  check((await audio_counts(page)).contexts === 0, 'an audio context while muted');
+  check(await page.$eval('#mute', (b) => b.getAttribute('aria-checked')) === 'false',
+    'the switch says sound');
   // The switch: sound on, then off again, and the choice stays.
   await page.click('#mute');
   await beep_at_menu(page);
@@ -538,7 +567,15 @@ groups.Mute = async ({ page, server }) => {
   await to_menu(page);
   await beep_at_menu(page);
   check((await audio_counts(page)).tones === 0, 'the muted switch was not remembered');
-  check(await page.$eval('#mute', (b) => b.textContent) === 'Sound off', 'the switch forgot');
+  check(await page.$eval('#mute', (b) => b.getAttribute('aria-checked')) === 'false',
+    'the switch forgot');
+  // ?mute=0 sounds, whatever the switch last said.
+  await page.goto(`${server.url}?mute=0`);
+  await to_menu(page);
+  await beep_at_menu(page);
+  check((await audio_counts(page)).tones >= 1, '?mute=0 muted');
+  check(await page.$eval('#mute', (b) => b.getAttribute('aria-checked')) === 'true',
+    'the switch says muted with ?mute=0');
 };
 
 // Quit goes through the final score to the blue screen; a line says the
@@ -585,9 +622,19 @@ groups.Offline = async ({ page, server }) => {
   await page.reload();
   check(await page.evaluate(() => navigator.serviceWorker.controller !== null),
     'the service worker does not control the page');
-  const client = await page.createCDPSession();
-  const errors = (await client.send('Page.getInstallabilityErrors')).installabilityErrors;
-  check(errors.length === 0, `not installable: ${JSON.stringify(errors)}`);
+  const kept = await page.evaluate(async () => {
+    const out = {};
+    for (const name of await caches.keys()) {
+      out[name] = (await (await caches.open(name)).keys()).map((r) => r.url.replace(/.*\//, ''));
+    }
+    return out;
+  });
+  console.log(`kept: ${JSON.stringify(kept)}`);
+  if (page.browser().vt_name === 'chromium') {
+    const client = await page.createCDPSession();
+    const errors = (await client.send('Page.getInstallabilityErrors')).installabilityErrors;
+    check(errors.length === 0, `not installable: ${JSON.stringify(errors)}`);
+  }
   await server.stop();
   await page.reload();
   await to_menu(page);
@@ -595,8 +642,9 @@ groups.Offline = async ({ page, server }) => {
   await wait_for(page, 'the level 1 board offline', (s) => is_board(s, 1));
 };
 
-// The single file plays from file://; the site's own page cannot load its
-// program from there and says what works.
+// The single file plays from file://. The site's own page there plays in
+// Firefox, with its whole footer; where its program cannot load (Chromium),
+// it says so in a note that names the single-file page, and keeps the rest.
 groups.SingleFile = async ({ page }) => {
   await page.goto(pathToFileURL(options.single).href);
   await to_menu(page);
@@ -604,14 +652,81 @@ groups.SingleFile = async ({ page }) => {
   await wait_for(page, 'the level 1 board', (s) => is_board(s, 1));
   const other = await open_page(page.browser());
   await other.goto(pathToFileURL(path.join(options.site, 'index.html')).href);
-  const deadline = Date.now() + TIMEOUT;
-  let note = '';
-  while (!/web server/.test(note)) {
-    check(Date.now() < deadline, `the site's page from file:// says ${note}`);
-    note = await other.$eval('#note', (p) => p.textContent);
-    await sleep(50);
+  const trouble = () => other.$eval('#trouble', (p) => (p.hidden ? '' : p.textContent));
+  if (page.browser().vt_name === 'firefox') {
+    await to_menu(other);
+    check(await trouble() === '', `the page says ${await trouble()} while it plays`);
+  } else {
+    const deadline = Date.now() + TIMEOUT;
+    while (!/vexilar-tirven\.html/.test(await trouble())) {
+      check(Date.now() < deadline, `the site's page from file:// says "${await trouble()}"`);
+      await sleep(50);
+    }
+    const size = await other.$eval('#trouble', (p) => parseFloat(getComputedStyle(p).fontSize));
+    check(size >= 16, `the note is ${size} px`);
   }
+  check(await other.$eval('#mute', (b) => !b.hidden && b.offsetParent !== null),
+    'the mute switch is gone');
+  check(await other.$$eval('footer a', (links) => links.length) >= 3, 'the links are gone');
 };
+
+// At a whole multiple (1080 x 800 device pixels, at pixel ratios 1 and 2)
+// every canvas pixel is its texel of the window renderer's picture.
+async function whole_multiple_is_the_window(page) {
+  const [lit_picture, dark_picture] = window_pictures('x');
+  for (const ratio of [1, 2]) {
+    // A page area a little taller than 800 device pixels: the multiple is
+    // larger there than the 4:3 rectangle.
+    await page.setViewport({ width: 1200 / ratio, height: 900 / ratio, deviceScaleFactor: ratio });
+    const footer = await page.evaluate(() => window.innerHeight -
+      document.getElementById('stage').getBoundingClientRect().height);
+    await page.setViewport({ width: 1200 / ratio, height: Math.ceil(802 / ratio + footer),
+      deviceScaleFactor: ratio });
+    let best = Infinity;
+    const deadline = Date.now() + TIMEOUT;
+    for (;;) {
+      const canvas = await canvas_rgb(page);
+      if (canvas.width === 1080 && canvas.height === 800) {
+        for (const texels of [lit_picture, dark_picture]) {
+          let wrong = 0;
+          for (let y = 0; y < 800; ++y) {
+            for (let x = 0; x < 1080; ++x) {
+              const i = 3 * (y * 1080 + x);
+              const c = (canvas.rgb[i] << 16) | (canvas.rgb[i + 1] << 8) | canvas.rgb[i + 2];
+              if (c !== texels[Math.floor(y / 2) * PICTURE_W + Math.floor(x / 3)]) ++wrong;
+            }
+          }
+          best = Math.min(best, wrong);
+        }
+        if (best === 0) break;
+      }
+      check(Date.now() < deadline, `at ratio ${ratio} the canvas is ${canvas.width} x ` +
+        `${canvas.height} and differs from the window's picture in ${best} pixels`);
+      await sleep(50);
+    }
+  }
+  await page.setViewport({ width: 1100, height: 850, deviceScaleFactor: 1 });
+}
+
+// Every canvas pixel's R, G and B.
+async function canvas_rgb(page) {
+  const data = await page.evaluate(() => {
+    const canvas = document.getElementById('screen');
+    const pixels = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    const rgb = new Uint8Array(canvas.width * canvas.height * 3);
+    for (let i = 0, o = 0; i < pixels.length; i += 4) {
+      rgb[o++] = pixels[i];
+      rgb[o++] = pixels[i + 1];
+      rgb[o++] = pixels[i + 2];
+    }
+    let text = '';
+    for (let i = 0; i < rgb.length; i += 0x8000) {
+      text += String.fromCharCode.apply(null, rgb.subarray(i, i + 0x8000));
+    }
+    return { width: canvas.width, height: canvas.height, rgb: btoa(text) };
+  });
+  return { ...data, rgb: Buffer.from(data.rgb, 'base64') };
+}
 
 // The canvas, pixel for pixel, is the window renderer's picture of the
 // same screen, on six screens reached one after the other.
@@ -628,6 +743,7 @@ groups.Pixels = async ({ page }) => {
     ['the level 1 board', 'xA<Enter>S<Space>I<PgDn><Esc>P', ['Escape', 'KeyP']],
   ];
   await to_menu(page);
+  await whole_multiple_is_the_window(page);
   for (const [name, script, keys] of screens) {
     const [lit_picture, dark_picture] = window_pictures(script);
     for (let i = 0; i < keys.length; ++i) {
@@ -685,6 +801,351 @@ groups.Rest = async ({ page, server }) => {
   check(still === 0, `the score table's canvas changed ${still} times in 2 s`);
 };
 
+// --- phones and tablets: the panel of keys -------------------------------
+
+const TOUCH_DEVICES = {
+  TouchPortrait: { width: 390, height: 844, deviceScaleFactor: 3 },
+  TouchLandscape: { width: 844, height: 390, deviceScaleFactor: 3 },
+  TouchTablet: { width: 820, height: 1180, deviceScaleFactor: 2 },
+};
+const PHONE_AGENT = 'Mozilla/5.0 (Linux; Android 14; Pixel 8) AppleWebKit/537.36 ' +
+  '(KHTML, like Gecko) Chrome/156.0 Mobile Safari/537.36';
+
+async function emulate_touch(page, device) {
+  await page.emulate({ viewport: { ...device, isMobile: true, hasTouch: true },
+    userAgent: PHONE_AGENT });
+}
+
+// Where the picture and the panel stand, and how large the keys are.
+const touch_layout = (page) => page.evaluate(() => {
+  const box = (e) => {
+    const r = e.getBoundingClientRect();
+    return { x: r.x, y: r.y, width: r.width, height: r.height, right: r.right, bottom: r.bottom };
+  };
+  const keys = [...document.querySelectorAll('#keys button')].map(box);
+  const body = getComputedStyle(document.body);
+  return {
+    picture: box(document.getElementById('screen')), panel: box(document.getElementById('keys')),
+    shown: !document.getElementById('keys').hidden, keys,
+    smallest: [Math.min(...keys.map((k) => k.width)), Math.min(...keys.map((k) => k.height))],
+    beside: document.getElementById('play').classList.contains('beside'),
+    full: !document.getElementById('full').hidden,
+    scroll: [window.scrollY, document.scrollingElement.scrollHeight - window.innerHeight],
+    touch: body.touchAction, select: body.userSelect || body.webkitUserSelect,
+    view: [window.innerWidth, window.innerHeight],
+  };
+});
+
+function check_touch_layout(layout, name) {
+  check(layout.shown, `${name}: no keys to tap`);
+  check(layout.keys.length === 42, `${name}: ${layout.keys.length} keys, not 42`);
+  check(layout.smallest[0] >= 30 && layout.smallest[1] >= 40,
+    `${name}: a key of ${layout.smallest.join(' x ')} CSS px`);
+  const { picture, panel, view } = layout;
+  const apart = layout.beside ? picture.right <= panel.x + 0.5 : picture.bottom <= panel.y + 0.5;
+  check(apart, `${name}: the picture and the keys overlap`);
+  check(panel.right <= view[0] + 0.5 && panel.bottom <= view[1] + 0.5, `${name}: keys off the page`);
+  check(layout.scroll[0] === 0 && layout.scroll[1] <= 0, `${name}: the page scrolls`);
+  check(layout.touch === 'none' && layout.select === 'none',
+    `${name}: the page pans or selects (${layout.touch}, ${layout.select})`);
+  check(layout.full, `${name}: no full-screen button`);
+  // The panel goes where it leaves the picture larger.
+  if (view[0] < view[1]) {
+    check(!layout.beside && picture.width >= view[0] - 1, `${name}: the picture is not full width`);
+  } else {
+    check(layout.beside, `${name}: the keys under a landscape picture leave it smaller`);
+  }
+}
+
+// A whole game from the title to the score table, every key a tap.
+async function touch_game(page, server, device, name) {
+  await emulate_touch(page, device);
+  await page.goto(server.url);
+  await wait_for(page, 'the attract screen', is_attract);
+  check_touch_layout(await touch_layout(page), name);
+  page.vt_by_touch = true;
+  const glyphs = new Glyphs();
+  learn_menu(glyphs, await to_menu(page));
+  await type(page, 'KeyP');
+  learn_board(glyphs, await wait_for(page, 'the board', (s) => is_board(s, 1), 3 * TIMEOUT), 1);
+  const played = await play_to_win(page, glyphs, 1);
+  await back_to_menu(page);
+  const score = await press_until(page, 'KeyS', 'the current score', is_score,
+    (s) => is_menu(s) && lit(s, 19, 27));
+  const counts = score_counts(glyphs, score);
+  check(counts[1] === '1/1', `the score shows ${JSON.stringify(counts)}`);
+  save_shot(score, `web_${name}_score.png`);
+  // A physical key hides the panel and gives the picture the room; the
+  // next touch brings it back.
+  page.vt_by_touch = false;
+  await type(page, 'Space');
+  await wait_for(page, 'the menu', is_menu_waiting);
+  check(!(await touch_layout(page)).shown, 'the keys stay after a physical key');
+  await page.touchscreen.tap(5, 5);
+  check((await touch_layout(page)).shown, 'the keys do not come back at a touch');
+  console.log(`${name}: won in ${played} guesses by taps`);
+}
+
+for (const [name, device] of Object.entries(TOUCH_DEVICES)) {
+  groups[name] = async ({ page, server }) => {
+    await touch_game(page, server, device, name);
+    if (name === 'TouchPortrait') {
+      // The narrowest phone the keys are made for.
+      await emulate_touch(page, { width: 360, height: 740, deviceScaleFactor: 3 });
+      await page.goto(server.url);
+      await wait_for(page, 'the attract screen', is_attract);
+      check_touch_layout(await touch_layout(page), '360 x 740');
+    }
+  };
+}
+
+// --- what a screen reader gets ------------------------------------------
+
+// Every name and value in the accessibility tree, with its role.
+async function accessible_nodes(page) {
+  const root = await page.accessibility.snapshot({ interestingOnly: false });
+  const found = [];
+  const walk = (node) => {
+    found.push(node);
+    for (const child of node.children || []) walk(child);
+  };
+  if (root) walk(root);
+  return found;
+}
+
+async function wait_heard(page, what, pattern) {
+  const deadline = Date.now() + 3 * TIMEOUT;
+  for (;;) {
+    const nodes = await accessible_nodes(page);
+    if (nodes.some((n) => pattern.test(n.name || ''))) return;
+    check(Date.now() < deadline, `${what} was never told: ${JSON.stringify(
+      await page.$eval('#said', (log) => log.textContent))}`);
+    await sleep(100);
+  }
+}
+
+groups.Reader = async ({ page }) => {
+  await to_menu(page);
+  await wait_heard(page, "the menu's words", /MAIN MENU\. P: PLAY\. A: ADJUST SKILL LEVEL\./);
+  const nodes = await accessible_nodes(page);
+  check(nodes.some((n) => ['img', 'image'].includes(n.role) && /VEXILAR TIRVEN/.test(n.name || '')),
+    'the picture has no name');
+  check(nodes.some((n) => /SELECT ONE:/.test(n.name || '')), "the screen's text is not there");
+  const mute = nodes.find((n) => n.role === 'switch');
+  check(mute && mute.name === 'Sound' && mute.checked === true,
+    `the mute switch reads ${JSON.stringify(mute)}`);
+  // F10 leads to the page's controls, which keep their keys; Esc gives
+  // them back to the game.
+  await type(page, 'F10');
+  check(await page.evaluate(() => document.activeElement.id) === 'mute', 'F10 left the focus');
+  await type(page, 'KeyP');
+  await sleep(500);
+  check(is_menu(await capture(page)), 'a key at the controls reached the game');
+  await type(page, 'Escape');
+  check(await page.evaluate(() => document.activeElement.id) === 'screen',
+    'Esc did not give the keys back');
+  await type(page, 'KeyP');
+  await wait_for(page, 'the board', (s) => is_board(s, 1), 3 * TIMEOUT);
+  await wait_heard(page, 'the board', /The board, SKILL LEVEL ONE/);
+  await type_guess(page, new Glyphs(), 1, 1, 'ABC');
+  await wait_heard(page, 'a letter and its slot', /^C in slot 3\.$/);
+  await type(page, 'Enter');
+  await wait_heard(page, "the guess's clues", /Guess 1: A B C\. Results: [CR ]*(none)?\./);
+  await wait_for(page, 'the next guess', (s) => cursor_on_slot(s, 1, guess_row(1, 2), 0) ||
+    end_shown(s, 1), 3 * TIMEOUT);
+  await type(page, 'Escape');
+  await wait_heard(page, 'the end of the game', /(THE ANSWER WAS: [A-J] [A-J] [A-J]|YOU GOT IT)/);
+};
+
+// --- sharp at any size ---------------------------------------------------
+
+// The green of each canvas pixel, row by row.
+async function canvas_green(page) {
+  const data = await page.evaluate(() => {
+    const canvas = document.getElementById('screen');
+    const pixels = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    const green = new Uint8Array(canvas.width * canvas.height);
+    for (let i = 0; i < green.length; ++i) green[i] = pixels[4 * i + 1];
+    let text = '';
+    for (let i = 0; i < green.length; i += 0x8000) {
+      text += String.fromCharCode.apply(null, green.subarray(i, i + 0x8000));
+    }
+    return { width: canvas.width, height: canvas.height, green: btoa(text) };
+  });
+  return { ...data, green: Buffer.from(data.green, 'base64') };
+}
+
+// The canvas in device pixels once it has its size for the CSS box.
+async function settled_canvas(page) {
+  const deadline = Date.now() + TIMEOUT;
+  for (;;) {
+    const sized = await page.evaluate(() => {
+      const canvas = document.getElementById('screen');
+      const r = canvas.getBoundingClientRect();
+      const ratio = window.devicePixelRatio;
+      return Math.abs(canvas.width - r.width * ratio) < 1 &&
+             Math.abs(canvas.height - r.height * ratio) < 1;
+    });
+    if (sized) break;
+    check(Date.now() < deadline, `the canvas never took its size in device pixels: ${JSON.stringify(
+      await page.evaluate(() => [document.getElementById('screen').width,
+        document.getElementById('screen').height,
+        document.getElementById('screen').getBoundingClientRect().width, window.devicePixelRatio]))}`);
+    await sleep(20);
+  }
+  await sleep(300);  // the frame drawn at the new size
+  return canvas_green(page);
+}
+
+// The menu's letters in light cyan on black: at every size and pixel
+// ratio, the green ink of each letter's pixels is its lit texels times a
+// texel's area, wherever its edges fall (a blended pixel rounds to 1/255).
+groups.Sharp = async ({ page }) => {
+  const shot = await to_menu(page);
+  const cells = [];
+  for (let row = 8; row <= 16; row += 2) {
+    for (let col = 17; col <= 34; ++col) {
+      cells.push([row, col, shot.cell(row, col).filter((p) => p === LIGHT_CYAN).length]);
+    }
+  }
+  check(cells.some(([, , lit]) => lit > 0), 'no letters to measure');
+  // Each a size of its own too: a ratio changed alone under the browser's
+  // emulation tells the page nothing, as a real zoom or screen would.
+  const sizes = [[1000, 800, 1], [1000, 801, 1.25], [1000, 802, 2], [1000, 803, 2.75],
+    [731, 520, 2.75], [390, 600, 1.25]];
+  for (const [width, height, ratio] of sizes) {
+    await page.setViewport({ width, height, deviceScaleFactor: ratio });
+    const canvas = await settled_canvas(page);
+    const W = canvas.width;
+    const H = canvas.height;
+    const texel = (W / PICTURE_W) * (H / PICTURE_H);
+    for (const [row, col, lit] of cells) {
+      const x0 = Math.floor(((col - 1) * 9 * W) / PICTURE_W);
+      const x1 = Math.floor((col * 9 * W) / PICTURE_W);
+      const y0 = Math.floor(((row - 1) * 16 * H) / PICTURE_H);
+      const y1 = Math.ceil((row * 16 * H) / PICTURE_H);
+      let ink = 0;
+      let blended = 0;
+      for (let y = y0; y < y1; ++y) {
+        for (let x = x0; x < x1; ++x) {
+          const g = canvas.green[y * W + x];
+          ink += g / 255;
+          if (g !== 0 && g !== 255) ++blended;
+        }
+      }
+      check(Math.abs(ink - lit * texel) <= 1e-6 + (blended * 0.5) / 255,
+        `(${row}, ${col}) at ${width} x ${height} CSS px, ratio ${ratio} (${W} x ${H}): ` +
+        `ink ${ink.toFixed(3)}, not ${(lit * texel).toFixed(3)}`);
+    }
+  }
+};
+
+// --- updates ----------------------------------------------------------------
+
+// A second build of the site: its page and its program differ from the
+// first's by a comment, so that every file a build changes changes.
+function second_build(root) {
+  const page_dir = path.join(root, 'page');
+  const program_dir = path.join(root, 'program');
+  fs.cpSync(path.join(source_dir, 'web', 'page'), page_dir, { recursive: true });
+  fs.mkdirSync(program_dir);
+  const index = path.join(page_dir, 'index.html');
+  fs.writeFileSync(index, fs.readFileSync(index, 'utf8').replace('<body>', '<body>\n<!-- the second build -->'));
+  const web_build = options['web-build'];
+  fs.writeFileSync(path.join(program_dir, 'vexilar-tirven.js'),
+    fs.readFileSync(path.join(web_build, 'program', 'vexilar-tirven.js'), 'utf8') +
+    '\n// the second build\n');
+  fs.copyFileSync(path.join(web_build, 'program', 'vexilar-tirven.wasm'),
+    path.join(program_dir, 'vexilar-tirven.wasm'));
+  const site = path.join(root, 'second');
+  execFileSync('cmake', [`-DSOURCE=${source_dir}`, `-DPAGE=${page_dir}`, `-DPROGRAM=${program_dir}`,
+    `-DSINGLE=${path.join(web_build, 'single-program')}`, `-DSITE=${site}`,
+    `-DSINGLE_SITE=${path.join(root, 'second-single')}`, '-DRSVG_CONVERT=rsvg-convert',
+    '-DFONT_COPYRIGHT=/usr/share/doc/fonts-pc/copyright', '-DVERSION=0',
+    '-P', path.join(source_dir, 'web', 'make_site.cmake')], { stdio: 'inherit' });
+  return site;
+}
+
+// A plain static server of the folder (python3 -m http.server): dates and
+// no Cache-Control, on a port the system picks.
+async function plain_server(folder) {
+  const child = spawn('python3', ['-u', '-m', 'http.server', '--bind', '127.0.0.1', '0'],
+    { cwd: folder, stdio: ['ignore', 'pipe', 'ignore'] });
+  const port = await new Promise((resolve, reject) => {
+    let text = '';
+    child.stdout.on('data', (chunk) => {
+      text += chunk;
+      const found = /port (\d+)/.exec(text);
+      if (found) resolve(Number(found[1]));
+    });
+    child.on('exit', () => reject(new Failure('python3 -m http.server did not start')));
+  });
+  return { url: `http://127.0.0.1:${port}/`, stop: () => child.kill('SIGTERM') };
+}
+
+function set_dates(folder, date) {
+  for (const name of fs.readdirSync(folder)) fs.utimesSync(path.join(folder, name), date, date);
+}
+
+// The first build played, then the second served in its place: the second
+// plays at the next visit or the one after, and offline from then on;
+// also when its files are dated before the first's.
+async function update_test(page, older_dates) {
+  const root = fs.mkdtempSync(path.join(os.tmpdir(), 'vt-web-update-'));
+  const second = second_build(root);
+  const served = path.join(root, 'served');
+  fs.cpSync(options.site, served, { recursive: true });
+  const now = Date.now() / 1000;
+  set_dates(served, now - 3600);
+  const server = await plain_server(served);
+  try {
+    const build = () => page.evaluate(() => document.documentElement.dataset.build);
+    await page.goto(server.url);
+    await page.evaluate(() => navigator.serviceWorker.ready);
+    await to_menu(page);
+    await page.reload();
+    await to_menu(page);
+    const first = await build();
+    check(await page.evaluate(() => navigator.serviceWorker.controller !== null),
+      'the first build has no service worker');
+    fs.rmSync(served, { recursive: true });
+    fs.cpSync(second, served, { recursive: true });
+    set_dates(served, older_dates ? now - 7200 : now);
+    const wanted = fs.readFileSync(path.join(second, 'index.html'), 'utf8')
+      .match(/data-build="([0-9a-f]+)"/)[1];
+    check(wanted !== first, 'the two builds have the same name');
+    let visits = 0;
+    while ((await build()) !== wanted) {
+      check(++visits <= 2, `the second build did not come in ${visits - 1} visits`);
+      await page.reload();
+    }
+    await to_menu(page);
+    // Its worker takes over and keeps only its own build.
+    const deadline = Date.now() + TIMEOUT;
+    for (;;) {
+      const state = await page.evaluate(async () => ({
+        worker: navigator.serviceWorker.controller && navigator.serviceWorker.controller.scriptURL,
+        caches: await caches.keys() }));
+      if (state.worker && state.worker.includes(wanted) && state.caches.length === 1) break;
+      check(Date.now() < deadline, `the second build's worker did not take over: ${JSON.stringify(state)}`);
+      await sleep(100);
+    }
+    server.stop();
+    await page.reload();
+    check((await build()) === wanted, 'offline, the first build came back');
+    await to_menu(page);
+    await type(page, 'KeyP');
+    await wait_for(page, 'the board offline', (s) => is_board(s, 1));
+    console.log(`the second build came at visit ${visits}`);
+  } finally {
+    server.stop();
+    fs.rmSync(root, { recursive: true, force: true });
+  }
+}
+
+groups.Update = ({ page }) => update_test(page, false);
+groups.UpdateOlderDates = ({ page }) => update_test(page, true);
+
 // --- running a group -----------------------------------------------------
 
 async function main() {
@@ -699,7 +1160,8 @@ async function main() {
   const browser = await launch_browser();
   try {
     const page = await open_page(browser);
-    if (!['Sound', 'Mute', 'Offline', 'SingleFile', 'Rest'].includes(options.group)) {
+    if (!['Sound', 'Mute', 'Offline', 'SingleFile', 'Rest', 'Update', 'UpdateOlderDates',
+      ...Object.keys(TOUCH_DEVICES)].includes(options.group)) {
       await page.goto(server.url);
     }
     await group({ page, server });

@@ -61,31 +61,61 @@ export class Server {
   }
 }
 
-// Headless Chromium of the system, with a profile of its own.
-export async function launch_browser() {
-  const executable = process.env.VT_CHROMIUM || '/usr/bin/chromium';
-  check(fs.existsSync(executable), `no browser at ${executable} (install chromium)`);
-  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'vt-web-profile-'));
-  const args = ['--headless=new', '--disable-gpu', '--no-first-run',
-    '--disable-background-networking', '--disable-component-update', '--disable-sync',
-    `--user-data-dir=${profile}`];
-  // Chromium's sandbox cannot start as root; as any other user it stays on.
-  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+// The browsers the tests drive: the system's Chromium over its DevTools
+// protocol, and the system's Firefox (Debian's firefox-esr) over WebDriver
+// BiDi; VT_BROWSER or --browser names one, Chromium by default.
+export const BROWSERS = {
+  chromium: process.env.VT_CHROMIUM || '/usr/bin/chromium',
+  firefox: process.env.VT_FIREFOX || '/usr/bin/firefox-esr',
+};
+
+export function browser_name() {
+  const at = process.argv.indexOf('--browser');
+  const name = at >= 0 ? process.argv[at + 1] : (process.env.VT_BROWSER || 'chromium');
+  check(name in BROWSERS, `no such browser: ${name} (${Object.keys(BROWSERS).join(', ')})`);
+  return name;
+}
+
+// The browser headless, with a profile of its own.
+export async function launch_browser(name = browser_name()) {
+  const executable = BROWSERS[name];
+  check(fs.existsSync(executable), `no browser at ${executable} (tools/setup test installs it)`);
   let browser;
-  try {
+  let profile = null;
+  if (name === 'firefox') {
+    // Puppeteer makes Firefox's profile and removes it when the browser closes.
     browser = await puppeteer.launch({
-      executablePath: executable, headless: false, args, defaultViewport: null,
-      ignoreDefaultArgs: ['--headless'], protocolTimeout: 60000,
+      browser: 'firefox', executablePath: executable, headless: true, defaultViewport: null,
+      protocolTimeout: 60000,
+      // Sound may start at a key, as a player's first key lets it; no
+      // updates, studies or first-run pages.
+      extraPrefsFirefox: { 'media.autoplay.default': 0, 'app.update.enabled': false,
+        'datareporting.policy.dataSubmissionEnabled': false,
+        'dom.serviceWorkers.testing.enabled': true },
     });
-  } catch (error) {
-    // A browser that did not start leaves no profile behind.
-    fs.rmSync(profile, { recursive: true, force: true });
-    throw error;
+  } else {
+    profile = fs.mkdtempSync(path.join(os.tmpdir(), 'vt-web-profile-'));
+    const args = ['--headless=new', '--disable-gpu', '--no-first-run',
+      '--disable-background-networking', '--disable-component-update', '--disable-sync',
+      `--user-data-dir=${profile}`];
+    // Chromium's sandbox cannot start as root; as any other user it stays on.
+    if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+    try {
+      browser = await puppeteer.launch({
+        executablePath: executable, headless: false, args, defaultViewport: null,
+        ignoreDefaultArgs: ['--headless'], protocolTimeout: 60000,
+      });
+    } catch (error) {
+      // A browser that did not start leaves no profile behind.
+      fs.rmSync(profile, { recursive: true, force: true });
+      throw error;
+    }
   }
+  browser.vt_name = name;
   const close = browser.close.bind(browser);
   browser.close = async () => {
     await close();
-    fs.rmSync(profile, { recursive: true, force: true });
+    if (profile) fs.rmSync(profile, { recursive: true, force: true });
   };
   return browser;
 }
@@ -146,16 +176,32 @@ export class Shot {
   }
 }
 
+// The canvas is drawn at device pixels: each texel is read at its centre,
+// which lies inside the texel wherever a texel is two pixels or more.
 export async function capture(page) {
-  const data = await page.evaluate(() => {
+  const data = await page.evaluate((texels_wide, texels_high) => {
     const canvas = document.getElementById('screen');
-    const pixels = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    const drawn = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    const pixels = new Uint8Array(texels_wide * texels_high * 4);
+    const across = canvas.width / texels_wide;
+    const down = canvas.height / texels_high;
+    for (let y = 0; y < texels_high; ++y) {
+      const line = Math.floor((y + 0.5) * down) * canvas.width;
+      for (let x = 0; x < texels_wide; ++x) {
+        const from = (line + Math.floor((x + 0.5) * across)) * 4;
+        const to = (y * texels_wide + x) * 4;
+        pixels[to] = drawn[from];
+        pixels[to + 1] = drawn[from + 1];
+        pixels[to + 2] = drawn[from + 2];
+        pixels[to + 3] = drawn[from + 3];
+      }
+    }
     let text = '';
     for (let i = 0; i < pixels.length; i += 0x8000) {
       text += String.fromCharCode.apply(null, pixels.subarray(i, i + 0x8000));
     }
     return btoa(text);
-  });
+  }, PICTURE_W, PICTURE_H);
   return new Shot(Buffer.from(data, 'base64'));
 }
 
@@ -261,8 +307,26 @@ export function is_blue(shot) {
 }
 
 // Keys as the page's keyboard types them.
+// With page.vt_by_touch, each key is a tap on the page's panel key of the
+// same name instead, in the middle of the key.
 export async function type(page, ...keys) {
-  for (const key of keys) await page.keyboard.press(key);
+  // WebDriver BiDi names the space bar by its character.
+  const firefox = page.browser().vt_name === 'firefox';
+  for (const key of keys) {
+    if (page.vt_by_touch) await tap_key(page, key);
+    else await page.keyboard.press(firefox && key === 'Space' ? ' ' : key);
+  }
+}
+
+export async function tap_key(page, code) {
+  const box = await page.evaluate((wanted) => {
+    const key = document.querySelector(`#keys button[data-code="${wanted}"]`);
+    if (!key || key.closest('[hidden]')) return null;
+    const r = key.getBoundingClientRect();
+    return [r.x + r.width / 2, r.y + r.height / 2];
+  }, code);
+  check(box !== null, `no key ${code} to tap on the page`);
+  await page.touchscreen.tap(box[0], box[1]);
 }
 
 // From the start of the page to the menu waiting for a key: the attract
