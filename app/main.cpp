@@ -78,8 +78,10 @@ int main(int argc, char** argv) {
                         : "this game needs a terminal, and standard input or output is not one");
   }
   std::string reason;
-  const std::unique_ptr<Console> con = open_console(edition, line.mute, reason);
+  std::unique_ptr<Console> con = open_console(edition, line.mute, reason);
   if (!con) return complain(reason);
-  run_program(*con);
-  return 0;
+  const int status = run_program(*con);
+  // The terminal or the window is given back before the program ends.
+  con.reset();
+  return status;
 }

@@ -18,12 +18,9 @@ void init_run_state(Console& con, RunState& state) {
   state.help_text = instruction_text();
 }
 
-void run_program(Console& con) {
-  RunState state;
-  run_program(con, state);
-}
+namespace {
 
-void run_program(Console& con, RunState& state) {
+void play_through(Console& con, RunState& state) {
   show_title(con, state);
   init_run_state(con, state);
   run_attract(con, state);
@@ -48,5 +45,26 @@ void run_program(Console& con, RunState& state) {
   } while (state.selection < select_quit);
   // The final score table leaves 7 on 1, so the last screen is blank blue.
   con.clear_screen();
-  con.hand_over("RETURN");
+}
+
+}  // namespace
+
+int run_program(Console& con) {
+  RunState state;
+  return run_program(con, state);
+}
+
+int run_program(Console& con, RunState& state) {
+#if defined(__cpp_exceptions)
+  try {
+    play_through(con, state);
+    return con.hand_over("RETURN");
+  } catch (const ProgramEnd& end) {
+    return end.status;
+  }
+#else
+  // The page: nothing outside the game ends it.
+  play_through(con, state);
+  return con.hand_over("RETURN");
+#endif
 }

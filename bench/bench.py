@@ -33,9 +33,9 @@ the PC screen passes through: guess entry hides the cursor while it handles the
 key, and the click is heard with the letter on the screen and the cursor
 hidden; the cursor then comes back on the next slot. Of the 21 bytes, 6 hide
 the cursor, 1 is the letter, 11 show the cursor again (tmux's cnorm) and 3 move
-it one cell right. The colours are left out: the console writes each frame
-itself and the terminal keeps the colours of the last cell written, which
-here are the slot's. The block shape is not sent again either, since tmux's
+it one cell right. The colours are left out: the one writer knows the
+colours the terminal has, the last cell's, which here are the slot's, and a
+bell in between changes nothing of them. The block shape is not sent again either, since tmux's
 cnorm leaves the shape alone (xterm's turns the blink off, and there the
 shape follows every cnorm). Before, the same letter cost 58 bytes: 6 to hide,
 10 + 10 for the colours, 1 for the letter, 12 for the terminal library's
@@ -458,7 +458,8 @@ over the best of the peers, at its menu and after a game with sound: its
 clicks, beeps and the low tone of a lost game played through that device,
 measured at the end-of-game wait.
 
-The game itself links ncursesw and libc alone (the C++ runtime is linked in,
+The game itself links ncurses' terminfo library (libtinfo) and libc alone,
+no curses screen (the C++ runtime is linked in,
 since the shared one sets up locales and streams at every start, more than a
 megabyte the game never uses). The window (SDL2, FreeType, fontconfig) and
 the speaker (ALSA's libasound) are modules, vexilar-tirven-window.so and

@@ -9,6 +9,13 @@
 // A tone lasts a number of ticks of the PC's clock, 18.2 a second.
 constexpr double ticks_per_second = 18.2;
 
+// What unwinds out of the game when something outside it ends the program:
+// the status the program ends with (128 + the signal, 1 for a terminal gone,
+// 0 for a closed window). Only run_program catches it.
+struct ProgramEnd {
+  int status = 0;
+};
+
 // The one facility through which the game sees the world: the 40 x 25 colour
 // text screen, the keyboard, the speaker, random numbers, the clock and the
 // hand-over to another program. The screen operations act on the TextScreen
@@ -17,6 +24,14 @@ constexpr double ticks_per_second = 18.2;
 // Drawing only changes the TextScreen: a frame reaches the player's screen at
 // the console's next wait (a poll, a sound, a pause, the hand-over), or when
 // a cell drawn since the last frame is drawn again (ConsoleCore).
+//
+// How the program ends: the game ends it only by returning from
+// run_program after the hand-over. Everything else that ends it (a signal
+// such as Ctrl-C, the window closed, the terminal gone) reaches the console
+// as an event while it draws or waits; the console then gives back what it
+// holds and unwinds out of the game with a ProgramEnd, which run_program alone
+// catches and returns as the program's status. Game code neither throws nor
+// catches, and never sees an end coming: it simply does not get control back.
 class Console {
  public:
   virtual ~Console() = default;
@@ -77,8 +92,12 @@ class Console {
   virtual void seed_random(unsigned seed) = 0;
   // The time as "HH:MM:SS".
   virtual std::string time_of_day() = 0;
-  // Ends this program and starts the program called name.
-  virtual void hand_over(const std::string& name) = 0;
+  // Gives the screen and keyboard back and starts the program called name
+  // in place of this one. Returns only where nothing took this program's
+  // place (no such program, one that could not be started, a page that has
+  // no programs), with the status this program then ends with, on every
+  // front end.
+  virtual int hand_over(const std::string& name) = 0;
 
   const TextScreen& screen() const { return screen_; }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdlib>
 #include <utility>
 
 #include "console/hand_over.hpp"
@@ -173,10 +174,20 @@ void ConsoleCore::pause(int milliseconds) {
 
 std::string ConsoleCore::time_of_day() { return local_time_of_day(); }
 
-void ConsoleCore::hand_over(const std::string& name) {
+int ConsoleCore::hand_over(const std::string& name) {
   present(false);
   give_back();
-  start_program(name);
+  return start_program(name);
 }
 
-void ConsoleCore::start_program(const std::string& name) { start_program_in_place(name); }
+int ConsoleCore::start_program(const std::string& name) { return start_program_in_place(name); }
+
+void ConsoleCore::end_run(int status) {
+#if defined(__cpp_exceptions)
+  throw ProgramEnd{status};
+#else
+  // The page is built without exceptions, and nothing outside its game ends it.
+  static_cast<void>(status);
+  std::abort();
+#endif
+}

@@ -82,12 +82,12 @@ class ConsoleCore : public Console {
   void beep() final;
   void tone(int hz, int ticks) final;
   void pause(int milliseconds) final;
-  double random() final { return random_.next(); }
+  double random() override { return random_.next(); }
   void seed_random(unsigned seed) final { random_.seed(seed); }
   std::string time_of_day() override;
   // Shows the last frame, gives back what the console holds, then starts
-  // the program (start_program).
-  void hand_over(const std::string& name) final;
+  // the program (start_program); returns its status when it did not start.
+  int hand_over(const std::string& name) final;
 
   // The oldest key that has already arrived, or "" at once: never rests.
   Key take_arrived_key();
@@ -128,8 +128,12 @@ class ConsoleCore : public Console {
   // Gives back the terminal or the window before another program starts.
   virtual void give_back() = 0;
   // Starts the program called name in place of this one, from PATH; see
-  // start_program_in_place.
-  virtual void start_program(const std::string& name);
+  // start_program_in_place. Returns the status to end with when it did not.
+  virtual int start_program(const std::string& name);
+  // Ends the program from wherever the game is (a signal, the terminal or
+  // the window gone), once the front end has given back what it holds:
+  // unwinds to run_program with ProgramEnd{status}.
+  [[noreturn]] static void end_run(int status);
 
  private:
   using Clock = std::chrono::steady_clock;

@@ -18,6 +18,10 @@ bool is_file(const std::string& path) {
   return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
+bool is_program(const std::string& path) {
+  return is_file(path) && access(path.c_str(), X_OK) == 0;
+}
+
 // PATH, or the system's own search path when it is not set.
 std::string search_path() {
   const char* path = std::getenv("PATH");
@@ -41,16 +45,16 @@ std::string find_program(const std::string& name, const std::string& path) {
     const std::string folder =
         path.substr(start, end == std::string::npos ? std::string::npos : end - start);
     const std::string candidate = (folder.empty() ? "." : folder) + "/" + name;
-    if (is_file(candidate)) return candidate;
+    if (is_program(candidate)) return candidate;
     if (end == std::string::npos) return "";
     start = end + 1;
   }
 }
 
-void start_program_in_place(const std::string& name) {
+int start_program_in_place(const std::string& name) {
   const std::string found = find_program(name, search_path());
   // Nothing by that name to start: the program simply ends.
-  if (found.empty()) std::exit(0);
+  if (found.empty()) return 0;
   std::vector<char> program(name.begin(), name.end());
   program.push_back('\0');
   char* const argv[] = {program.data(), nullptr};
@@ -65,5 +69,5 @@ void start_program_in_place(const std::string& name) {
   }
   std::fprintf(stderr, "%s: cannot start %s: %s\n", program_name, found.c_str(),
                std::strerror(errno));
-  std::exit(126);
+  return 126;
 }

@@ -25,8 +25,3 @@ std::vector<std::string> direct_color_terms(std::string_view term, std::string_v
 // test is made one that never holds, and the rest of the string, in the
 // terminal's own syntax, is kept.
 std::string always_rgb(std::string_view set_color);
-
-// Makes the terminal library of the current terminal use setaf and setab,
-// which always_rgb made from its own, in place of the database's; false,
-// changing nothing, when either is empty or longer than the one it replaces.
-bool use_color_strings(const std::string& setaf, const std::string& setab);

@@ -5,11 +5,6 @@
 #include "console/cp437.hpp"
 #include "console/utf8.hpp"
 
-// Only the KEY_ code constants are taken from the terminal library; the
-// decoder calls nothing in it, so it can be fed and tested without a terminal.
-#define NCURSES_WIDECHAR 1
-#include <curses.h>
-
 namespace {
 
 constexpr char32_t esc = 27;
@@ -23,6 +18,7 @@ constexpr std::size_t max_control_string = 64;
 // The 8-bit string terminator, and the controls that cancel a string.
 constexpr char32_t string_terminator = 0x9C;
 constexpr char32_t cancel = 0x18;
+constexpr char32_t bell = 0x07;
 constexpr char32_t substitute = 0x1A;
 
 Key plain(char ch) { return Key(1, ch); }
@@ -184,9 +180,11 @@ void KeyDecoder::escape_char(char32_t ch) {
     state_ = State::ss3;
     return;
   }
-  if (ch == 'P') {
-    // A device control string, or Alt+P when nothing follows at once.
+  if (ch == 'P' || ch == ']') {
+    // A device control string or an operating system command (a colour
+    // report), or Alt with the key when nothing follows at once.
     state_ = State::control_string;
+    operating_system_command_ = ch == ']';
     control_string_.clear();
     control_string_overflow_ = false;
     return;
@@ -221,6 +219,11 @@ void KeyDecoder::csi_char(char32_t ch) {
     if (params_overflow_) return emit(extended_key(scan::unrecognised));
     if (ch == '~') return emit(tilde_key(params_));
     if (ch == 'Z' && params_.empty()) return emit(extended_key(scan::shift_tab));
+    // The terminal's answer to a device attributes request: no keystroke.
+    if (ch == 'c' && !params_.empty() && params_[0] == '?') {
+      device_attributes_seen_ = true;
+      return;
+    }
     if (params_.empty() || params_ == "1") return emit(letter_key(ch));
     return emit(extended_key(scan::unrecognised));
   }
@@ -257,7 +260,9 @@ void KeyDecoder::control_string_char(char32_t ch) {
     state_ = State::control_string_escape;
     return;
   }
-  if (ch == string_terminator) return end_control_string();
+  if (ch == string_terminator || (ch == bell && operating_system_command_)) {
+    return end_control_string();
+  }
   if (ch == cancel || ch == substitute) {
     state_ = State::ground;
     return;
@@ -276,6 +281,13 @@ void KeyDecoder::end_control_string() {
   // terminal does not know. Terminals of old swapped the two digits, so the
   // setting itself says which it is.
   const std::string_view body = control_string_;
+  constexpr std::string_view cursor_color = "12;";
+  if (operating_system_command_) {
+    if (body.substr(0, cursor_color.size()) == cursor_color) {
+      color_report_ = std::string(body.substr(cursor_color.size()));
+    }
+    return;
+  }
   if (body.size() >= 3 && (body[0] == '0' || body[0] == '1') && body.substr(1, 2) == "$r") {
     setting_report_ = std::string(body.substr(3));
   }
@@ -287,7 +299,7 @@ void KeyDecoder::abandon_control_string() {
   // Esc and a capital P with nothing after it: Alt+P. A string cut short
   // is still a terminal's, and no key.
   if (!control_string_.empty() || control_string_overflow_) return;
-  emit(extended_key(alt_scan_code('P')));
+  emit(extended_key(operating_system_command_ ? scan::unrecognised : alt_scan_code('P')));
   if (esc_pending) emit(plain('\x1b'));
 }
 
@@ -295,6 +307,18 @@ std::optional<std::string> KeyDecoder::take_setting_report() {
   std::optional<std::string> report;
   report.swap(setting_report_);
   return report;
+}
+
+std::optional<std::string> KeyDecoder::take_color_report() {
+  std::optional<std::string> report;
+  report.swap(color_report_);
+  return report;
+}
+
+bool KeyDecoder::take_device_attributes() {
+  const bool seen = device_attributes_seen_;
+  device_attributes_seen_ = false;
+  return seen;
 }
 
 std::optional<int> cursor_style_in(std::string_view setting) {
@@ -306,57 +330,6 @@ std::optional<int> cursor_style_in(std::string_view setting) {
 
 void KeyDecoder::end_sequence_unrecognised() {
   state_ = State::ground;
-  emit(extended_key(scan::unrecognised));
-}
-
-void KeyDecoder::feed_key_code(int code) {
-  if (code == KEY_RESIZE) return;  // the console's business, not a key
-  if (state_ == State::control_string || state_ == State::control_string_escape) {
-    abandon_control_string();
-  } else if (state_ != State::ground) {
-    // Esc and then a function key is Alt with it; a sequence cut short by a
-    // key is one unknown key. Either way no PC code here.
-    const bool after_esc = state_ == State::escape;
-    end_sequence_unrecognised();
-    if (after_esc) return;
-  }
-  switch (code) {
-    case KEY_UP:
-      return emit(extended_key(scan::up));
-    case KEY_DOWN:
-      return emit(extended_key(scan::down));
-    case KEY_LEFT:
-      return emit(extended_key(scan::left));
-    case KEY_RIGHT:
-      return emit(extended_key(scan::right));
-    case KEY_HOME:
-    case KEY_FIND:
-    case KEY_A1:
-      return emit(extended_key(scan::home));
-    case KEY_END:
-    case KEY_SELECT:
-    case KEY_C1:
-      return emit(extended_key(scan::end));
-    case KEY_PPAGE:
-    case KEY_A3:
-      return emit(extended_key(scan::page_up));
-    case KEY_NPAGE:
-    case KEY_C3:
-      return emit(extended_key(scan::page_down));
-    case KEY_IC:
-      return emit(extended_key(scan::insert));
-    case KEY_DC:
-      return emit(extended_key(scan::del));
-    case KEY_ENTER:
-      return emit(plain('\r'));
-    case KEY_BACKSPACE:
-      return emit(plain('\b'));
-    case KEY_BTAB:
-      return emit(extended_key(scan::shift_tab));
-    default:
-      break;
-  }
-  if (code >= KEY_F(1) && code <= KEY_F(12)) return emit(function_key(code - KEY_F(0)));
   emit(extended_key(scan::unrecognised));
 }
 

@@ -12,22 +12,22 @@
 #include "console/utf8.hpp"
 
 // Turns what a terminal sends into PC keys, one key per keystroke: every key
-// out is one character, or character 0 and one scan code. It is fed either the
-// characters and function-key codes the terminal library has already sorted
-// out, or raw bytes; an escape sequence the library did not know arrives as
-// its characters and is decoded here. After an Esc the decoder does not wait:
+// out is one character, or character 0 and one scan code. It is fed the raw
+// bytes the terminal sends (or characters already assembled from them), and
+// knows the sequences of every terminal's keys: both cursor-key modes, the
+// VT220 and Linux console function keys, the keypad. After an Esc the decoder does not wait:
 // the caller says finish() when no further input is waiting, and a pending Esc
 // is then the Esc key. It holds a bounded state, whatever the input.
 //
-// A device control string (ESC P ... ESC \) is no keystroke but a
-// terminal's answer to a question: it is swallowed whole, never a key, and a
-// report of a setting (the answer to DECRQSS) is kept for whoever asked.
+// A device control string (ESC P ... ESC \), an operating system command
+// (ESC ] ... BEL) and a device attributes report (CSI ? ... c) are no
+// keystrokes but a terminal's answers to questions: each is swallowed whole,
+// never a key, and a report of a setting (the answer to DECRQSS) or of the
+// cursor's colour (OSC 12) is kept for whoever asked.
 class KeyDecoder {
  public:
-  // A character as the terminal library delivers it.
+  // A character, assembled from the terminal's bytes.
   void feed_char(char32_t ch);
-  // A function-key code of the terminal library (KEY_UP, KEY_F(1), ...).
-  void feed_key_code(int code);
   // One byte of raw terminal input; UTF-8 is assembled into characters.
   void feed_byte(unsigned char byte);
   // No more input is waiting: settles a pending Esc or a cut-off sequence.
@@ -46,6 +46,11 @@ class KeyDecoder {
   // ESC \"): the control that sets it as it stands ("2 q"), or "" when the
   // terminal said it does not know the setting. Taken once.
   std::optional<std::string> take_setting_report();
+  // The latest report of the cursor's colour ("rgb:ffff/ffff/ffff"). Taken once.
+  std::optional<std::string> take_color_report();
+  // Whether a device attributes report came since the last look: the
+  // terminal has answered every question asked before it.
+  bool take_device_attributes();
 
  private:
   enum class State {
@@ -76,7 +81,10 @@ class KeyDecoder {
   std::deque<Key> keys_;
   std::string control_string_;  // the body of a device control string, bounded
   bool control_string_overflow_ = false;
+  bool operating_system_command_ = false;  // the string began ESC ]
   std::optional<std::string> setting_report_;
+  std::optional<std::string> color_report_;
+  bool device_attributes_seen_ = false;
 };
 
 // The cursor style (the DECSCUSR number, 0 to 6) in a setting report such

@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::string error;
-  const std::unique_ptr<PictureConsole> con = play_key_script(argc == 3 ? argv[2] : "", error);
+  const std::unique_ptr<HeadlessConsole> con = play_key_script(argc == 3 ? argv[2] : "", error);
   if (!con) {
     std::cerr << "screen_pixels: " << error << '\n';
     return 2;

@@ -23,7 +23,7 @@ int main(int argc, char** argv) {
   }
   const std::string output = argv[1];
   std::string error;
-  const std::unique_ptr<PictureConsole> con = play_key_script(argc == 4 ? argv[3] : "", error);
+  const std::unique_ptr<HeadlessConsole> con = play_key_script(argc == 4 ? argv[3] : "", error);
   if (!con) {
     std::cerr << "screen_svg: " << error << '\n';
     return 2;

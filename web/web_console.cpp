@@ -116,11 +116,12 @@ void WebConsole::play_tone(int hz, double seconds) { sound(hz, seconds); }
 
 void WebConsole::give_back() {}
 
-void WebConsole::start_program(const std::string& /*name*/) {
+int WebConsole::start_program(const std::string& /*name*/) {
   // The last screen stays; a key typed before the line appeared does not
   // count, so that a game is never restarted by the key that quit it.
   page_ended(1);
   flush_keys();
   wait_for_key();
   page_ended(0);
+  return 0;
 }

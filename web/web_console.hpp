@@ -42,7 +42,7 @@ class WebConsole final : public ConsoleCore {
   void play_beep() override;
   void play_tone(int hz, double seconds) override;
   void give_back() override;
-  void start_program(const std::string& name) override;
+  int start_program(const std::string& name) override;
 
   // The frame's rows as text, and what a screen reader is told of it.
   void tell_screen(const ScreenCells& cells);

@@ -6,4 +6,4 @@
 
 #include "console/hand_over.hpp"
 
-void start_program_in_place(const std::string& /*name*/) { std::abort(); }
+int start_program_in_place(const std::string& /*name*/) { std::abort(); }

@@ -376,12 +376,12 @@ void WindowConsole::close_window() {
 
 void WindowConsole::give_back() { close_window(); }
 
-void WindowConsole::start_program(const std::string& name) {
+int WindowConsole::start_program(const std::string& name) {
   if (options_.start_program) {
     options_.start_program(name);
-    return;
+    return 0;
   }
-  ConsoleCore::start_program(name);
+  return ConsoleCore::start_program(name);
 }
 
 void WindowConsole::start_signal_watch() {
@@ -422,7 +422,9 @@ void WindowConsole::check_signals() {
 void WindowConsole::end_program(int status) {
   // The close button and the stop signals end the game from wherever it
   // is. Everything else (the sound thread, the display connection) ends with
-  // the process; waiting for any of it would only delay the end.
+  // the process; waiting for any of it would only delay the end. The window
+  // is a module with a C++ runtime of its own, so the core's unwinding to
+  // the main flow cannot cross out of it: the end is here.
   std::fflush(nullptr);
   std::_Exit(status);
 }

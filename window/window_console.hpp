@@ -84,7 +84,7 @@ class WindowConsole final : public ConsoleCore {
   void play_beep() override;
   void play_tone(int hz, double seconds) override;
   void give_back() override;
-  void start_program(const std::string& name) override;
+  int start_program(const std::string& name) override;
 
   // Whether the window can be seen: not hidden, not minimised.
   bool shown() const;

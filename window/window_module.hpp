@@ -19,7 +19,7 @@ struct WindowOptions {
   bool mute = false;
   // Starts the program a hand-over names, after the window is closed. By
   // default the program replaces this one (from PATH); a stand-in given
-  // here is called instead and hand_over then returns.
+  // here is called instead and hand_over then returns 0.
   std::function<void(const std::string& name)> start_program;
   // Called at every poll that finds no key waiting, so a test can type what
   // the screen shows it waiting for.

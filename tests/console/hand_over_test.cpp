@@ -1,5 +1,6 @@
-// The hand-over: finding the program on PATH, and how the game ends when it
-// is missing or cannot be started.
+// The hand-over: finding the program on PATH as a shell does, and the status
+// the game ends with when it is missing or cannot be started.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -66,19 +67,27 @@ TEST_F(HandOver, TheProgramIsTheFirstFileOfItsNameAlongThePath) {
   }
 }
 
-TEST_F(HandOver, NoProgramOfThatNameEndsTheGameWithStatus0) {
-  setenv("PATH", (root_ / "empty").c_str(), 1);
-  EXPECT_EXIT(start_program_in_place("RETURN"), ::testing::ExitedWithCode(0), "");
+TEST_F(HandOver, AFileThatIsNotExecutableIsPassedOverForALaterOne) {
+  const std::string later = (root_ / "later").string();
+  fs::create_directories(later);
+  write("RETURN", "#!/bin/sh\nexit 0\n", fs::perms::owner_read | fs::perms::owner_write);
+  const std::string program = later + "/RETURN";
+  std::ofstream(program) << "#!/bin/sh\n";
+  fs::permissions(program, fs::perms::owner_all);
+  const std::string bin = (root_ / "bin").string();
+  EXPECT_EQ(find_program("RETURN", bin + ":" + later), program);
+  EXPECT_EQ(find_program("RETURN", bin), "") << "a file that cannot be run is no program";
 }
 
-TEST_F(HandOver, AProgramThatCannotStartIsNamedWithItsReasonAndStatus126) {
+TEST_F(HandOver, NothingToStartReturnsTheStatusToEndWith) {
+  setenv("PATH", (root_ / "empty").c_str(), 1);
+  EXPECT_EQ(start_program_in_place("RETURN"), 0);
   setenv("PATH", (root_ / "bin").c_str(), 1);
-  write("RETURN", "#!/bin/sh\nexit 0\n", fs::perms::owner_read | fs::perms::owner_write);
   write("BROKEN", "#!/no/such/interpreter\n", fs::perms::owner_all);
-  EXPECT_EXIT(start_program_in_place("RETURN"), ::testing::ExitedWithCode(126),
-              "cannot start .*RETURN: Permission denied");
-  EXPECT_EXIT(start_program_in_place("BROKEN"), ::testing::ExitedWithCode(126),
-              "cannot start .*BROKEN: No such file or directory");
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(start_program_in_place("BROKEN"), 126);
+  EXPECT_THAT(testing::internal::GetCapturedStderr(),
+              ::testing::ContainsRegex("cannot start .*BROKEN: No such file or directory"));
 }
 
 TEST_F(HandOver, AProgramFoundTakesThePlaceOfTheGame) {

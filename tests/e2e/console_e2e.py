@@ -206,7 +206,9 @@ class Bells(PaneTest):
                 self.assertGreaterEqual(time.monotonic() - start, 2 * 0.25)
                 pane.send("q")
                 self.assertEqual(pane.wait_ended(), 0)
-                self.assertNotIn(b"\x07", pane.output_bytes())
+                # The BEL that ends the cursor colour's string is no bell.
+                strings = re.compile(rb"\x1b\][^\x07\x1b]*(\x07|\x1b\\)")
+                self.assertNotIn(b"\x07", strings.sub(b"", pane.output_bytes()))
                 self.assertEqual(pane.bells(), 0)
                 self.assertFalse(os.path.exists(audio), "the audio device was opened")
 

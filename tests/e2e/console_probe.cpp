@@ -73,17 +73,9 @@ void echo(Console& con, const Key& key, long count) {
   con.move_cursor(cursor_row, cursor_column);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  std::string reason;
-  const std::unique_ptr<TerminalConsole> opened =
-      TerminalConsole::open(argc > 1 && std::string_view(argv[1]) == "--mute", reason);
-  if (!opened) {
-    std::fprintf(stderr, "console_probe: %s\n", reason.c_str());
-    return 1;
-  }
-  TerminalConsole& con = *opened;
+// Draws the pattern and echoes keys until q, or until the console ends the
+// program (a signal, the terminal gone), which unwinds out of here.
+int probe(Console& con) {
   con.set_text_mode();
   draw_scroll(con);
   draw_grids(con);
@@ -101,6 +93,23 @@ int main(int argc, char** argv) {
       con.beep();
     }
     if (key == "c") con.show_cursor(cursor = !cursor);
-    if (key == "x") con.hand_over("RETURN");
+    if (key == "x") return con.hand_over("RETURN");
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string reason;
+  const std::unique_ptr<TerminalConsole> opened =
+      TerminalConsole::open(argc > 1 && std::string_view(argv[1]) == "--mute", reason);
+  if (!opened) {
+    std::fprintf(stderr, "console_probe: %s\n", reason.c_str());
+    return 1;
+  }
+  try {
+    return probe(*opened);
+  } catch (const ProgramEnd& end) {
+    return end.status;
   }
 }

@@ -824,6 +824,9 @@ class Environment(GameTest):
         self.assertEqual(pane.wait_ended(), 0)
         self.assert_restored(pane)
         self.assertEqual([line for line in pane.lines() if line.strip()], [pane.marker])
+        # The shell goes on where it stood before the game, as after a curses
+        # peer: on the first line here, not the last.
+        self.assertEqual(pane.lines().index(pane.marker), 0)
         self.assertTrue(pane.program_gone())
 
     def test_a_log_only_where_an_audio_library_may_write_to_it(self):

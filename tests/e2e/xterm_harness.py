@@ -31,8 +31,9 @@ def missing_tools():
 
 
 class XServer:
-    def __init__(self):
-        first, last = display_range("VT_XTERM_DISPLAYS", 30, 39)
+    def __init__(self, variable="VT_XTERM_DISPLAYS"):
+        """On a display of the range the variable names, else :30 to :39."""
+        first, last = display_range(variable, 30, 39)
         deadline = time.monotonic() + 2 * WAIT_SECONDS
         while not self.start(range(first, last + 1)):
             if time.monotonic() >= deadline:

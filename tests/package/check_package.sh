@@ -36,7 +36,8 @@ field() { dpkg-deb -f "$deb" "$1"; }
 depends=$(field Depends)
 echo "depends: $depends"
 if [ "$with_game" = ON ]; then
-  [[ $depends == *libncursesw6* ]] || fail "Depends lacks libncursesw6"
+  [[ $depends == *libtinfo6* ]] || fail "Depends lacks libtinfo6"
+  [[ $depends != *libncursesw6* ]] || fail "Depends names libncursesw6, which the game does not use"
   if [ "$with_sdl2" = ON ]; then
     [[ $depends == *libsdl2-2.0-0* ]] || fail "Depends lacks libsdl2-2.0-0"
   fi

@@ -50,9 +50,9 @@ class WatchingConsole : public ScriptedConsole {
     take_frames();
     ScriptedConsole::pause(milliseconds);
   }
-  void hand_over(const std::string& name) override {
+  int hand_over(const std::string& name) override {
     take_frames();
-    ScriptedConsole::hand_over(name);
+    return ScriptedConsole::hand_over(name);
   }
 
   Picture picture() const { return picture_of(screen_.frame()); }

@@ -90,9 +90,10 @@ void ScriptedConsole::seed_random(unsigned seed) {
   stream_.seed(seed);
 }
 
-void ScriptedConsole::hand_over(const std::string& name) {
+int ScriptedConsole::hand_over(const std::string& name) {
   handed_over_to_ = name;
   log_.push_back("hand_over " + name);
+  return 0;
 }
 
 int ScriptedConsole::beeps() const {

@@ -48,7 +48,7 @@ class ScriptedConsole : public Console {
   double random() override;
   void seed_random(unsigned seed) override;
   std::string time_of_day() override { return time_; }
-  void hand_over(const std::string& name) override;
+  int hand_over(const std::string& name) override;
 
   // What the program did: "beep", "tone 200 1", "pause 2000", "hand_over RETURN",
   // in order.

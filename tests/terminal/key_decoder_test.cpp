@@ -8,10 +8,6 @@
 
 #include "terminal/key_decoder.hpp"
 
-#define NCURSES_NOMACROS
-#define NCURSES_WIDECHAR 1
-#include <curses.h>
-
 namespace {
 
 Key ext(int scan_code) { return extended_key(static_cast<char>(scan_code)); }
@@ -104,7 +100,7 @@ TEST(KeyDecoder, TerminalByteSequencesBecomeOnePcKeyEach) {
       {"\x1bO5A", {unrecognised}},
       {"\x1b[200~", {unrecognised}},
       {"\x1b[<0;12;7M", {unrecognised}},
-      {"\x1b[?1;2c", {unrecognised}},
+      {"\x1b[?1;2c", {}},  // a terminal's device attributes, no keystroke
       {"\x1b[99~a", {unrecognised, ch('a')}},
       {"\x1b[12\x1b[A", {unrecognised, ext(72)}},
       {"\x1b[12\r", {unrecognised, ch(13)}},
@@ -187,12 +183,11 @@ TEST(KeyDecoder, AReportArrivingInPiecesIsWaitedForAndAKeyCodeEndsIt) {
   EXPECT_FALSE(decoder.inside_sequence());
   EXPECT_EQ(decoder.take_setting_report(), "6 q");
   EXPECT_FALSE(decoder.has_key());
-  // Alt+Shift+P and then an arrow the terminal library knew.
+  // Alt+Shift+P with nothing after it.
   decoder.feed_char(U'\x1b');
   decoder.feed_char(U'P');
-  decoder.feed_key_code(KEY_UP);
+  decoder.finish();
   EXPECT_EQ(decoder.take_key(), ext(25));
-  EXPECT_EQ(decoder.take_key(), ext(72));
   EXPECT_FALSE(decoder.has_key());
 }
 
@@ -222,56 +217,75 @@ TEST(KeyDecoder, ALongSequenceIsOneKeyAndTheStateStaysBounded) {
   EXPECT_EQ(decode_bytes("\x1b[" + digits), std::vector<Key>{unrecognised});
 }
 
-TEST(KeyDecoder, FunctionKeyCodesOfTheTerminalLibraryAndTheirAlternates) {
+// The key strings of the terminals' descriptions (terminfo kcuu1, khome,
+// kf1, ...), as infocmp shows them: every one is a PC key, so the decoder
+// needs no table from the database.
+TEST(KeyDecoder, TheKeyStringsOfEveryTerminalsDescription) {
+  const Key up = ext(72), down = ext(80), left = ext(75), right = ext(77), home = ext(71),
+            end = ext(79), page_up = ext(73), page_down = ext(81), ins = ext(82), del = ext(83);
   const struct {
-    int code;
-    Key key;
-  } cases[] = {
-      {KEY_UP, ext(72)},      {KEY_DOWN, ext(80)},       {KEY_LEFT, ext(75)},
-      {KEY_RIGHT, ext(77)},   {KEY_HOME, ext(71)},       {KEY_FIND, ext(71)},
-      {KEY_A1, ext(71)},      {KEY_END, ext(79)},        {KEY_SELECT, ext(79)},
-      {KEY_C1, ext(79)},      {KEY_PPAGE, ext(73)},      {KEY_A3, ext(73)},
-      {KEY_NPAGE, ext(81)},   {KEY_C3, ext(81)},         {KEY_IC, ext(82)},
-      {KEY_DC, ext(83)},      {KEY_F(1), ext(59)},       {KEY_F(10), ext(68)},
-      {KEY_F(11), ext(133)},  {KEY_F(12), ext(134)},     {KEY_ENTER, ch(13)},
-      {KEY_BACKSPACE, ch(8)}, {KEY_BTAB, ext(15)},       {KEY_F(13), unrecognised},
-      {KEY_B2, unrecognised}, {KEY_MOUSE, unrecognised},
+    const char* terminal;
+    std::vector<std::pair<std::string, Key>> keys;
+  } terminals[] = {
+      {"xterm-256color, xterm-direct, kitty",
+       {{"\x1bOA", up},
+        {"\x1bOB", down},
+        {"\x1bOD", left},
+        {"\x1bOC", right},
+        {"\x1bOH", home},
+        {"\x1bOF", end},
+        {"\x1b[5~", page_up},
+        {"\x1b[6~", page_down},
+        {"\x1b[2~", ins},
+        {"\x1b[3~", del},
+        {"\x1bOP", ext(59)},
+        {"\x1bOS", ext(62)},
+        {"\x1b[15~", ext(63)},
+        {"\x1b[21~", ext(68)},
+        {"\x1b[23~", ext(133)},
+        {"\x1b[24~", ext(134)},
+        {"\x1bOM", ch(13)}}},
+      {"linux",
+       {{"\x1b[A", up},
+        {"\x1b[B", down},
+        {"\x1b[D", left},
+        {"\x1b[C", right},
+        {"\x1b[1~", home},
+        {"\x1b[4~", end},
+        {"\x1b[[A", ext(59)},
+        {"\x1b[[E", ext(63)},
+        {"\x1b[17~", ext(64)}}},
+      {"vt100", {{"\x1bOA", up}, {"\x1bOP", ext(59)}, {"\x1bOM", ch(13)}}},
+      {"screen, tmux", {{"\x1b[1~", home}, {"\x1b[4~", end}, {"\x1b[20~", ext(67)}}},
+      {"rxvt-unicode",
+       {{"\x1b[7~", home},
+        {"\x1b[8~", end},
+        {"\x1b[11~", ext(59)},
+        {"\x1b[14~", ext(62)},
+        {"\x1b[A", up}}},
   };
-  for (const auto& c : cases) {
-    KeyDecoder decoder;
-    decoder.feed_key_code(c.code);
-    decoder.finish();
-    EXPECT_EQ(decoder.take_key(), c.key) << c.code;
-    EXPECT_FALSE(decoder.has_key()) << c.code;
+  for (const auto& terminal : terminals) {
+    for (const auto& [bytes, key] : terminal.keys) {
+      EXPECT_EQ(decode_bytes(bytes), std::vector<Key>{key}) << terminal.terminal;
+    }
   }
-  KeyDecoder decoder;
-  decoder.feed_key_code(KEY_RESIZE);
-  decoder.finish();
-  EXPECT_FALSE(decoder.has_key());
 }
 
-TEST(KeyDecoder, CharactersFromTheLibraryAndEscBeforeAFunctionKey) {
+TEST(KeyDecoder, AnswersToTheStartQuestionsAreNoKeys) {
   KeyDecoder decoder;
-  const auto keys = [&] {
-    decoder.finish();
-    std::vector<Key> out;
-    while (decoder.has_key()) out.push_back(decoder.take_key());
-    return out;
-  };
-  decoder.feed_char(U'é');
-  decoder.feed_char(U'\x1b');
-  decoder.feed_char(U'x');
-  EXPECT_EQ(keys(), (std::vector<Key>{ch('\x82'), ext(45)}));
-  // Alt with an arrow arrives as Esc and the key code: one key, unknown.
-  decoder.feed_char(U'\x1b');
-  decoder.feed_key_code(KEY_UP);
-  EXPECT_EQ(keys(), std::vector<Key>{unrecognised});
-  decoder.feed_char(U'\x1b');
-  EXPECT_TRUE(decoder.has_key() == false);
-  EXPECT_EQ(keys(), std::vector<Key>{ch(27)});
-  decoder.feed_char(U'\x1b');
-  decoder.feed_char(U'[');
-  EXPECT_TRUE(decoder.inside_sequence());
+  for (const char byte : std::string("a\x1b]12;rgb:0000/0000/0000\x07\x1b[?64;1;2c"))
+    decoder.feed_byte(static_cast<unsigned char>(byte));
+  decoder.finish();
+  EXPECT_EQ(decoder.take_key(), ch('a'));
+  EXPECT_FALSE(decoder.has_key());
+  EXPECT_EQ(decoder.take_color_report(), "rgb:0000/0000/0000");
+  EXPECT_TRUE(decoder.take_device_attributes());
+  EXPECT_FALSE(decoder.take_device_attributes()) << "taken once";
+  // The colour answered with ST, and Esc ] with nothing after it.
+  for (const char byte : std::string("\x1b]12;rgb:ff/ff/ff\x1b\\"))
+    decoder.feed_byte(static_cast<unsigned char>(byte));
+  EXPECT_EQ(decoder.take_color_report(), "rgb:ff/ff/ff");
+  EXPECT_EQ(decode_bytes("\x1b]"), std::vector<Key>{unrecognised});
 }
 
 TEST(KeyDecoder, AnyBytesGiveOnlyWellFormedKeys) {

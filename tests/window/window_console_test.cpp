@@ -292,8 +292,7 @@ TEST_F(WindowConsoleTest, AHandOverToAProgramThatIsNotThereEndsWithStatus0) {
   EXPECT_EXIT(
       {
         const std::unique_ptr<WindowConsole> opened = open_muted_window();
-        opened->hand_over("vexilar-tirven-test-no-such-program");
-        std::_Exit(4);
+        std::_Exit(opened->hand_over("vexilar-tirven-test-no-such-program"));
       },
       ::testing::ExitedWithCode(0), "");
 }

@@ -1,0 +1,174 @@
+#!/usr/bin/env python3
+"""The game played as a new user found it broken: the skill level chosen a
+dozen times, then a game where a letter is typed, the cursor moved, a slot
+emptied and keys the game beeps at pressed. The board must stay exactly the
+board, with no escape sequence shown as text, and the next letter must come
+in the game's colours: without an audio device (the bell), with one, and
+over SSH (the bell, always), in tmux and in GNU screen.
+
+    bell_board_e2e.py --game PATH [unittest arguments]
+"""
+
+import argparse
+import os
+import re
+import shutil
+import sys
+import unittest
+
+import game_e2e
+import tmux_pane
+from board_geometry import guess_row, level_color, slot_column
+from game_e2e import MARK, GameTest, color
+
+# What a control sequence looks like once a terminal has shown it as text.
+SEQUENCE_AS_TEXT = re.compile(r"\[[0-9;?]*[A-Za-z]|\x1b")
+# Strings the game sends (the cursor colour), whose BEL is no bell.
+OSC = re.compile(rb"\x1b\][^\x07\x1b]*(\x07|\x1b\\)")
+RESETS = (b"\x1b[39;49m", b"\x1b[m", b"\x1b(B\x1b[m", b"\x1b[0m")
+BEEPING_KEYS = ("1", "Tab", "BSpace", "[")
+
+
+def play_the_sequence(test, pane):
+    """Returns the menu a dozen times through the skill level screen, then
+    starts a game at level 1 and leaves guess entry on slot 1 after the
+    keys that beep."""
+    pane.through_attract()
+    for _ in range(12):
+        pane.send("A")
+        pane.wait(lambda: pane.text_at(5, 8, 3) == "==>", "the skill level screen")
+        pane.wait_key_wait()
+        pane.send("1")
+        pane.wait_key_wait()
+        pane.send("Enter")
+        pane.wait_menu()
+    pane.send("P")
+    pane.wait(lambda: pane.board_shown(1), "the board of level 1")
+    pane.wait_entry(1, 1)
+    pane.type_letters(1, 1, "A")
+    row = guess_row(1, 1)
+    for key, slot in (("Left", 0), ("Right", 1), ("Space", 1)):
+        pane.send(key)
+        pane.wait(lambda: pane.cursor_at(row, slot_column(1, slot)), "the cursor on %d" % slot)
+        pane.wait_key_wait()
+    for key in BEEPING_KEYS:
+        pane.send(key)
+        pane.wait_key_wait(fallback_quiet=0.4)
+    test.assert_no_sequence_shown(pane)
+    pane.wait(lambda: pane.cursor_at(row, slot_column(1, 1)), "the cursor still on slot 1")
+
+
+class BellBoardTest(GameTest):
+    def assert_no_sequence_shown(self, pane):
+        for number, line in enumerate(pane.lines(), 1):
+            self.assertIsNone(SEQUENCE_AS_TEXT.search(line), "line %d: %r" % (number, line))
+
+    def assert_next_letter_and_board(self, pane, read_bytes=True):
+        """The next letter in the level's colour on black, and then, once both
+        slots are emptied again, the whole board as it was drawn."""
+        before = len(pane.output_bytes()) if read_bytes else 0
+        pane.type_letters(1, 1, "B", first_slot=1)
+        row = guess_row(1, 1)
+        cell = pane.cell(pane.cells(), row, slot_column(1, 1))
+        self.assertEqual((cell.ch, cell.fg, cell.bg), ("B", color(level_color(1)), color(0)))
+        if read_bytes:
+            # Nothing reset the colours behind the game's back: the letter's
+            # bytes need none, and none came since the bells.
+            sent = OSC.sub(b"", pane.output_bytes()[before:])
+            self.assertIn(b"B", sent)
+            for reset in RESETS:
+                self.assertNotIn(reset, sent)
+        for key, slot in (("Left", 1), ("Space", 1), ("Left", 0), ("Space", 0)):
+            pane.send(key)
+            pane.wait(lambda: pane.cursor_at(row, slot_column(1, slot)), "the cursor on %d" % slot)
+            pane.wait_key_wait()
+        pane.wait(lambda: pane.guess_shown(1, 1) == MARK * 3, "the slots emptied")
+        self.assert_board(pane, 1)
+        self.assert_no_sequence_shown(pane)
+
+
+class Tmux(BellBoardTest):
+    def test_without_a_device_with_one_and_over_ssh(self):
+        cases = {
+            "no audio device": {},
+            "an audio device": {"SDL_AUDIODRIVER": "dummy"},
+            "over SSH": {"SSH_CONNECTION": "10.0.0.1 5000 10.0.0.2 22"},
+        }
+        for name, env in cases.items():
+            with self.subTest(name):
+                pane = self.start(env=env)
+                play_the_sequence(self, pane)
+                self.assert_next_letter_and_board(pane)
+                if name != "an audio device":
+                    self.assertGreaterEqual(pane.bells(), len(BEEPING_KEYS))
+
+
+class ScreenGame(game_e2e.Game):
+    """The game in GNU screen (its alternate screen on), inside tmux, which
+    shows what screen shows."""
+
+    @classmethod
+    def make(cls):
+        pane = cls.__new__(cls)
+        folder = os.path.join("/tmp", "vt-bells-%d-%d" % (os.getpid(), next(tmux_pane.Pane.serial)))
+        os.makedirs(folder, mode=0o700)
+        conf = os.path.join(folder, "screenrc")
+        with open(conf, "w") as f:
+            f.write("startup_message off\nautodetach off\nterm screen-256color\n"
+                    "hardstatus off\nvbell off\nbell_msg ''\n")
+        inner = os.path.join(folder, "inner.sh")
+        with open(inner, "w") as f:
+            f.write("#!/bin/sh\n%s --terminal\nexec sleep 600\n" % game_e2e.GAME)
+        os.chmod(inner, 0o755)
+        tmux_pane.Pane.__init__(pane, shutil.which("screen"), args=("-c", conf, inner),
+                                env={"SCREENDIR": folder}, marker="SCREEN ENDED")
+        pane.screen_dir = folder
+        return pane
+
+    def program_pid(self):
+        # The game is screen's grandchild; the waits look at what it polls.
+        screen_pid = super().program_pid()
+        for pid in sorted(int(p) for p in os.listdir("/proc") if p.isdigit()):
+            try:
+                with open("/proc/%d/cmdline" % pid, "rb") as f:
+                    if f.read().split(b"\0")[0] == game_e2e.GAME.encode():
+                        with open("/proc/%d/stat" % pid) as s:
+                            ppid = int(s.read().rsplit(")", 1)[1].split()[1])
+                        if ppid != screen_pid:
+                            return pid
+            except (OSError, ValueError, IndexError):
+                continue
+        return screen_pid
+
+    def close(self):
+        super().close()
+        shutil.rmtree(getattr(self, "screen_dir", ""), ignore_errors=True)
+
+
+class GnuScreen(BellBoardTest):
+    def test_without_a_device(self):
+        if shutil.which("screen") is None:
+            self.skipTest("GNU screen is not installed")
+        if not tmux_pane.have_terminfo("screen-256color"):
+            self.skipTest("no terminfo entry for screen-256color")
+        pane = ScreenGame.make()
+        self.addCleanup(pane.close)
+        play_the_sequence(self, pane)
+        # What screen passes on to tmux is screen's own drawing: only the
+        # cells are the game's.
+        self.assert_next_letter_and_board(pane, read_bytes=False)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--game", required=True)
+    options, rest = parser.parse_known_args()
+    game_e2e.GAME = os.path.abspath(options.game)
+    if shutil.which("tmux") is None:
+        print("tmux is not installed: the end-to-end terminal tests are skipped")
+        sys.exit(77)
+    unittest.main(argv=[sys.argv[0], "-v"] + rest)
+
+
+if __name__ == "__main__":
+    main()

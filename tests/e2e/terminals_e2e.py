@@ -1,0 +1,246 @@
+#!/usr/bin/env python3
+"""The game in rxvt-unicode and kitty (Debian's), each under an X server of
+the test's own (Xvfb), read from the terminal's pixels: the cursor shows on
+the game's black cells, and the player's cursor shape (an underline set
+before the game) is the same after it.
+
+    terminals_e2e.py --game PATH [unittest arguments]
+
+The displays come from VT_X_DISPLAYS ("280-299"), else :30 to :39. Exit
+status 77 when Xvfb, xdotool, xwd or xwininfo is missing; a test is skipped
+when its terminal is.
+"""
+
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+from window_e2e import Image, save_png
+from xterm_harness import WAIT_SECONDS, XServer
+
+GAME = ""
+TOOLS = ("Xvfb", "xdotool", "xwd", "xwininfo")
+# The game's 40 x 25 screen in the middle of the terminal's 80 x 30.
+TOP, LEFT = (30 - 25) // 2, (80 - 40) // 2
+PROMPT_COLUMN = 15  # where the cursor stands after the prompts below
+# The main menu: "SELECT ONE:" with its S in light green (entry 83 of the
+# 256-colour table, as the terminal's palette has it), the cursor after it.
+MENU_S, MENU_CURSOR = (19, 15), (19, 27)
+BLACK = 0x000000
+
+
+def light_green(pixel):
+    red, green, blue = pixel >> 16, (pixel >> 8) & 0xFF, pixel & 0xFF
+    return green > 0xC0 and red < 0xA0 and blue < 0xA0
+
+SESSION = """{before}printf 'PROMPT BEFORE> '
+touch "$STATE/before"
+while [ ! -e "$STATE/go" ]; do sleep 0.02; done
+PATH=/nonexistent {game} --terminal --mute
+printf '\\033[H\\033[2JPROMPT AFTER>  '
+touch "$STATE/after"
+while [ ! -e "$STATE/end" ]; do sleep 0.02; done
+"""
+
+
+class Terminal:
+    """A terminal of 80 x 30 on server running the session; its cells are
+    found from its window's size (no border, no padding)."""
+
+    def __init__(self, server, command, name, before="", env=None):
+        self.server = server
+        self.name = name
+        self.dir = tempfile.mkdtemp(prefix="vt-%s-" % name)
+        path = os.path.join(self.dir, "session.sh")
+        with open(path, "w") as f:
+            f.write("#!/bin/sh\nSTATE=%s\n%s" % (self.dir, SESSION.format(before=before,
+                                                                          game=GAME)))
+        os.chmod(path, 0o755)
+        variables = dict(server.env, LC_ALL="C.UTF-8", **(env or {}))
+        for unset in ("COLORTERM", "ESCDELAY", "TMUX", "TERM"):
+            variables.pop(unset, None)
+        self.proc = subprocess.Popen(command + [path], env=variables, stdout=subprocess.DEVNULL,
+                                     stderr=subprocess.DEVNULL)
+        self.window, self.width, self.height = self.wait(self.find_window, "the window")
+        server.run("xdotool", "mousemove", "--sync", "200", "200")
+
+    def find_window(self):
+        tree = self.server.run("xwininfo", "-root", "-children").stdout
+        for line in tree.splitlines():
+            words = line.split()
+            if words and words[0].startswith("0x") and self.name in line.lower():
+                size = words[-2].split("+")[0] if "x" in words[-2] else ""
+                width, _, height = size.partition("x")
+                if width.isdigit() and height.isdigit() and int(width) > 100:
+                    return words[0], int(width), int(height)
+        return None
+
+    def path(self, name):
+        return os.path.join(self.dir, name)
+
+    def exists(self, name):
+        return os.path.exists(self.path(name))
+
+    def touch(self, name):
+        open(self.path(name), "w").close()
+
+    def shot(self):
+        for _ in range(50):
+            result = subprocess.run(["xwd", "-silent", "-id", self.window], env=self.server.env,
+                                    capture_output=True)
+            if result.returncode == 0:
+                return Image(result.stdout)
+            # kitty may put its window up anew as it starts: look again.
+            time.sleep(0.1)
+            found = self.find_window()
+            if found:
+                self.window, self.width, self.height = found
+        raise AssertionError("no picture of the %s window" % self.name)
+
+    def cell(self, image, row, col):
+        # From the picture's own size: kitty may put up its window at another
+        # size first.
+        cell_w, cell_h = image.width // 80, image.height // 30
+        x0, y0 = cell_w * col, cell_h * row
+        return tuple(tuple(image.at(x0 + x, y0 + y) for x in range(cell_w))
+                     for y in range(cell_h))
+
+    def game_cell(self, image, row, col):
+        return self.cell(image, TOP + row - 1, LEFT + col - 1)
+
+    def wait(self, condition, what, seconds=WAIT_SECONDS):
+        deadline = time.monotonic() + seconds
+        while True:
+            value = condition()
+            if value:
+                return value
+            if self.proc.poll() is not None:
+                raise AssertionError("%s ended while waiting for %s" % (self.name, what))
+            if time.monotonic() > deadline:
+                failure = os.path.join(tempfile.gettempdir(), "%s_e2e_failure.png" % self.name)
+                if getattr(self, "window", None):
+                    save_png(self.shot(), failure)
+                raise AssertionError("timed out waiting for %s (%s)" % (what, failure))
+            time.sleep(0.05)
+
+    def keys_until(self, key, done, what):
+        """Types key again and again until done() holds: a key typed while
+        the game draws is dropped, as the game means it to be."""
+        deadline = time.monotonic() + WAIT_SECONDS
+        while not done():
+            if time.monotonic() > deadline:
+                self.wait(lambda: False, what, 0)
+            self.server.run("xdotool", "key", key)
+            settle = time.monotonic() + 1.0
+            while time.monotonic() < settle and not done():
+                time.sleep(0.05)
+        return done()
+
+    def close(self):
+        if self.proc.poll() is None:
+            self.proc.terminate()
+            try:
+                self.proc.wait(WAIT_SECONDS)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+
+class TerminalTest(unittest.TestCase):
+    def setUp(self):
+        self.server = XServer("VT_X_DISPLAYS")
+        self.addCleanup(self.server.close)
+
+    def start(self, *args, **kwargs):
+        terminal = Terminal(self.server, *args, **kwargs)
+        self.addCleanup(terminal.close)
+        terminal.wait(lambda: terminal.exists("before"), "the first prompt")
+        return terminal
+
+    def prompt_cursor(self, terminal):
+        def drawn():
+            image = terminal.shot()
+            cell = terminal.cell(image, 0, PROMPT_COLUMN)
+            return cell if cell != terminal.cell(image, 0, 70) else None
+        return terminal.wait(drawn, "the cursor after the prompt")
+
+    def play(self, terminal, cursor_seen=True):
+        """The prompt's cursor before, the menu's cursor on its black cell
+        (where cursor_seen), then the prompt's cursor after the game."""
+        before = self.prompt_cursor(terminal)
+        terminal.touch("go")
+
+        def menu():
+            image = terminal.shot()
+            s = terminal.game_cell(image, *MENU_S)
+            return image if any(light_green(p) for line in s for p in line) else None
+        terminal.keys_until("space", menu, "the main menu")
+
+        def cursor_shown():
+            cell = terminal.game_cell(terminal.shot(), *MENU_CURSOR)
+            return any(p != BLACK for line in cell for p in line)
+        # The cursor blinks (the PC's): seen within a second or two.
+        if cursor_seen:
+            terminal.wait(cursor_shown, "the cursor on the menu's black cell", 5)
+        terminal.keys_until("q", lambda: terminal.exists("after"), "the game to end")
+        after = self.prompt_cursor(terminal)
+        self.assertEqual(after, before, "the cursor's shape")
+        terminal.touch("end")
+
+
+class Rxvt(TerminalTest):
+    # Its default theme: black on white, the cursor in the text's black.
+    COMMAND = ["urxvt", "-geometry", "80x30+0+0", "-fn", "9x15", "-b", "0", "+sb",
+               "-xrm", "URxvt.cursorUnderline: true", "-xrm", "URxvt.cursorBlink: false", "-e"]
+
+    def setUp(self):
+        if shutil.which("urxvt") is None:
+            self.skipTest("rxvt-unicode is not installed")
+        super().setUp()
+
+    def test_the_underline_comes_back(self):
+        self.play(self.start(self.COMMAND, "urxvt"), cursor_seen=False)
+
+    # rxvt-unicode's description has no Cs and it answers no colour
+    # question (OSC 10, 11 or 12), so the colour it had cannot be given back:
+    # the game leaves its cursor alone, and it stays black on black cells.
+    @unittest.expectedFailure
+    def test_the_cursor_shows_on_black(self):
+        self.play(self.start(self.COMMAND, "urxvt"))
+
+
+class Kitty(TerminalTest):
+    def test_the_cursor_shows_on_black_and_the_underline_comes_back(self):
+        if shutil.which("kitty") is None:
+            self.skipTest("kitty is not installed")
+        # kitty draws with OpenGL: Mesa's software renderer under Xvfb. The
+        # player's underline is set by the shell before the game, as a prompt would.
+        terminal = self.start(["kitty", "--config", "NONE", "-o", "window_padding_width=0",
+                               "-o", "initial_window_width=80c", "-o", "initial_window_height=30c",
+                               "-o", "remember_window_size=no", "-o", "cursor_blink_interval=0"],
+                              "kitty", before="printf '\\033[4 q'\n",
+                              env={"LIBGL_ALWAYS_SOFTWARE": "1"})
+        self.play(terminal)
+
+
+def main():
+    global GAME
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--game", required=True)
+    options, rest = parser.parse_known_args()
+    GAME = os.path.abspath(options.game)
+    missing = [tool for tool in TOOLS if shutil.which(tool) is None]
+    if missing:
+        print("missing %s: the terminal tests are skipped" % ", ".join(missing))
+        sys.exit(77)
+    unittest.main(argv=[sys.argv[0], "-v"] + rest)
+
+
+if __name__ == "__main__":
+    main()
