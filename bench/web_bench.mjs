@@ -466,7 +466,8 @@ Command: \`make web-bench\` (bench/web_bench.mjs), ${chromium} headless, ${os.cp
 ${table(rows)}
 
 The first frame is timed by the page's own clock from the start of the
-navigation to the first canvas update; a first visit runs in a fresh profile,
+navigation to the first canvas update (pixels put, or an area of one colour
+filled: the screen the game clears first); a first visit runs in a fresh profile,
 the cached one after the service worker keeps the site. CPU is the main
 thread's busy time (Performance.getMetrics, TaskDuration) over ${rest_seconds} s at
 each screen, once its rest has grown to its longest; a key's time runs from
