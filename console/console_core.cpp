@@ -11,6 +11,9 @@
 
 namespace {
 
+// Two bells closer than this would sound as one.
+constexpr auto bell_gap = std::chrono::milliseconds(150);
+constexpr int beep_ms = static_cast<int>(beep_seconds * 1000);
 // A frame shown in the middle of drawing is held this long, to be seen.
 constexpr int frame_hold_ms = 16;
 // Keys taken and not yet read: more than a PC's keyboard buffer holds.
@@ -156,15 +159,35 @@ void ConsoleCore::flush_keys() {
   }
 }
 
+void ConsoleCore::decide_sound(bool mute, bool speaker_built) {
+  sound_way_ = ::sound_way(mute, speaker_built, remote_session());
+}
+
+bool ConsoleCore::sound_bell() {
+  const auto since = Clock::now() - last_bell_;
+  if (since < bell_gap) {
+    rest(static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(bell_gap - since).count()));
+  }
+  if (!ring_bell()) return false;
+  last_bell_ = Clock::now();
+  return true;
+}
+
 void ConsoleCore::beep() {
   present();
-  play_beep();
+  if (sound_way_ == SoundWay::speaker && play_sound(beep_hz, beep_seconds)) return;
+  if (sound_way_ != SoundWay::silence && sound_bell()) return;
+  // A silent beep, as long as a heard one.
+  rest(beep_ms);
 }
 
 void ConsoleCore::tone(int hz, int ticks) {
   present();
   if (ticks <= 0) return;
-  play_tone(hz, ticks / ticks_per_second);
+  const double seconds = ticks / ticks_per_second;
+  if (sound_way_ == SoundWay::speaker && play_sound(hz, seconds)) return;
+  // Without a speaker a tone is a silence as long.
+  rest(static_cast<int>(seconds * 1000 + 0.5));
 }
 
 void ConsoleCore::pause(int milliseconds) {

@@ -8,6 +8,7 @@
 
 #include "console/console.hpp"
 #include "console/random_source.hpp"
+#include "console/sound_way.hpp"
 #include "console/text_screen.hpp"
 
 // Where the cursor stands in a frame: row and column from 1, the column kept
@@ -122,9 +123,17 @@ class ConsoleCore : public Console {
   virtual void rest(int milliseconds) = 0;
   // A poll found no key waiting: a chance for a front end to look again.
   virtual void on_empty_poll() {}
-  virtual void play_beep() = 0;
-  // hz hertz for seconds; returns when it is over.
-  virtual void play_tone(int hz, double seconds) = 0;
+  // How sounds are heard here: muted or not, and whether this build has a
+  // speaker; the rest of the rule (over SSH, the bell) is the core's.
+  // Until a front end decides, sounds go to its speaker.
+  void decide_sound(bool mute, bool speaker_built);
+  SoundWay sound_way() const { return sound_way_; }
+  // hz hertz for seconds through the front end's speaker, returning when it
+  // is over; false at once where no device sounds, and the core falls back.
+  virtual bool play_sound(double hz, double seconds) = 0;
+  // Rings the front end's bell; false where it has none (a silence as long
+  // as the beep stands in).
+  virtual bool ring_bell() { return false; }
   // Gives back the terminal or the window before another program starts.
   virtual void give_back() = 0;
   // Starts the program called name in place of this one, from PATH; see
@@ -138,6 +147,9 @@ class ConsoleCore : public Console {
  private:
   using Clock = std::chrono::steady_clock;
 
+  // The bell for a beep, never two closer than the bell gap; false where the
+  // front end has no bell.
+  bool sound_bell();
   // Shows one frame and keeps it as the frame shown.
   void show_state(const ScreenCells& next, const CursorSpot& cursor);
   // One poll; until_key rests until a key comes instead of a while.
@@ -146,6 +158,8 @@ class ConsoleCore : public Console {
 
   RandomSource random_;
   std::deque<Key> keys_;
+  SoundWay sound_way_ = SoundWay::speaker;
+  Clock::time_point last_bell_{};
   ScreenCells shown_{};
   CursorSpot shown_cursor_;
   bool shown_valid_ = false;

@@ -59,12 +59,21 @@ void HeadlessConsole::rest(int milliseconds) {
   log_.push_back("rest " + std::to_string(milliseconds));
 }
 
-void HeadlessConsole::play_beep() { log_.emplace_back("beep"); }
-
-void HeadlessConsole::play_tone(int hz, double seconds) {
+bool HeadlessConsole::play_sound(double hz, double seconds) {
+  if (!device_sounds_) return false;
+  if (hz == beep_hz && seconds == beep_seconds) {
+    log_.emplace_back("beep");
+    return true;
+  }
   std::ostringstream text;
   text << "tone " << hz << ' ' << seconds;
   log_.push_back(text.str());
+  return true;
+}
+
+bool HeadlessConsole::ring_bell() {
+  log_.emplace_back("bell");
+  return true;
 }
 
 int HeadlessConsole::start_program(const std::string& name) {

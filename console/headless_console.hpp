@@ -31,13 +31,20 @@ class HeadlessConsole : public ConsoleCore {
   void script_random(const std::vector<double>& numbers, std::size_t after_keys = 0);
   void set_time_of_day(const std::string& time) { time_ = time; }
   void set_idle_limit(long rests) { idle_limit_ = rests; }
+  // How sounds may be heard (the core's rule), and whether the speaker's
+  // device sounds when asked.
+  void set_sound(bool mute, bool speaker_built, bool device_sounds) {
+    decide_sound(mute, speaker_built);
+    device_sounds_ = device_sounds;
+  }
 
   double random() override;
   std::string time_of_day() override { return time_; }
 
   // What reached the front end: every frame shown, and the sounds, the
-  // rests and the hand-over ("beep", "tone 200 0.05", "rest 16", "hand_over
-  // RETURN") in order.
+  // rests and the hand-over ("beep", "tone 200 0.05", "bell", "rest 16",
+  // "hand_over RETURN") in order; a sound the device did not play is not
+  // there.
   const std::vector<FrameChange>& frames() const { return frames_; }
   const std::vector<std::string>& log() const { return log_; }
   std::size_t keys_arrived() const { return keys_arrived_; }
@@ -54,8 +61,8 @@ class HeadlessConsole : public ConsoleCore {
   bool take_input() override;
   bool wait_for_input(int milliseconds) override;
   void rest(int milliseconds) override;
-  void play_beep() override;
-  void play_tone(int hz, double seconds) override;
+  bool play_sound(double hz, double seconds) override;
+  bool ring_bell() override;
   void give_back() override {}
   int start_program(const std::string& name) override;
   // Moves the scripted numbers whose keys have arrived to the front of the draws.
@@ -71,4 +78,5 @@ class HeadlessConsole : public ConsoleCore {
   long idle_rests_ = 0;
   std::vector<FrameChange> frames_;
   std::vector<std::string> log_;
+  bool device_sounds_ = true;
 };

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "console/sound_way.hpp"
 #include "sound/square_wave.hpp"
 
 class SpeakerDevice;
@@ -18,18 +19,12 @@ class SpeakerDevice;
 // Speaker is made: a console makes its speaker when the first sound is due,
 // so that a game that has not sounded maps no audio library at all.
 
-// A beep: about 800 Hz for a quarter of a second.
-constexpr double beep_hz = 800;
-constexpr double beep_seconds = 0.25;
-
 // A square wave of hz hertz lasting seconds at sample_rate samples a second,
 // with a short fade at each end so that a click is not a pop.
 std::vector<std::int16_t> square_wave(double hz, double seconds, int sample_rate);
 
-// Whether a speaker can sound here at all: the game was built with an audio
-// library, and this is no session on another machine (over SSH the sound
-// would play there, so the terminal bell stands in).
-bool speaker_can_sound();
+// Whether the game was built with a speaker module to sound through.
+bool speaker_built();
 
 class Speaker {
  public:

@@ -7,14 +7,8 @@
 #include "sound/speaker.hpp"
 #include "sound/speaker_device.hpp"
 
-bool speaker_can_sound() {
+bool speaker_built() {
 #ifdef VT_SPEAKER_MODULE
-  // Over SSH the speaker would sound on the other machine, not the player's.
-  // An empty value counts as unset, so a player who forwards audio can clear them.
-  for (const char* name : {"SSH_CONNECTION", "SSH_TTY"}) {
-    const char* value = std::getenv(name);
-    if (value != nullptr && *value != '\0') return false;
-  }
   return true;
 #else
   return false;

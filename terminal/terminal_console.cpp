@@ -33,8 +33,6 @@ using namespace std::chrono_literals;
 constexpr std::size_t bytes_per_read = 256;
 // Keys typed at the size request are read and dropped, this many reads at a time.
 constexpr int reads_per_size_check = 64;
-// Two bells closer than this sound as one.
-constexpr auto bell_gap = 150ms;
 constexpr int default_escape_wait_ms = 25;
 // The questions asked at start, and how long their answers are waited for:
 // a terminal that answers does so at once.
@@ -42,7 +40,6 @@ constexpr const char* cursor_style_question = "\x1bP$q q\x1b\\";
 constexpr const char* cursor_color_question = "\x1b]12;?\x07";
 constexpr const char* device_attributes_question = "\x1b[c";
 constexpr int answer_wait_ms = 40;
-constexpr int beep_ms = static_cast<int>(beep_seconds * 1000);
 // The cursor's colour while the game runs: the PC's light grey, which shows
 // on the game's black cells whatever the user's theme paints the cursor.
 constexpr const char* game_cursor_color = "rgb:aa/aa/aa";
@@ -140,7 +137,8 @@ std::unique_ptr<TerminalConsole> TerminalConsole::open(bool mute, std::string& r
   return con;
 }
 
-TerminalConsole::TerminalConsole(bool mute) : mute_(mute), library_log_(default_stderr_log_path()) {
+TerminalConsole::TerminalConsole(bool mute) : library_log_(default_stderr_log_path()) {
+  decide_sound(mute, speaker_built());
   const char* delay = std::getenv("ESCDELAY");
   escape_wait_ms_ = delay != nullptr && *delay != '\0' ? std::clamp(std::atoi(delay), 0, 10000)
                                                        : default_escape_wait_ms;
@@ -181,7 +179,7 @@ bool TerminalConsole::load_description(std::string& reason) {
 void TerminalConsole::start_sound() {
   // Muted, or where no audio library is there to print, nothing needs the
   // log: it is not even opened.
-  if (mute_ || !speaker_can_sound()) return;
+  if (sound_way() != SoundWay::speaker) return;
   // From here to the end the game's own messages are done with; the audio
   // libraries may print at any moment while the device opens and closes.
   library_log_.start();
@@ -189,7 +187,7 @@ void TerminalConsole::start_sound() {
 }
 
 Speaker* TerminalConsole::speaker() {
-  if (mute_ || !speaker_can_sound()) return nullptr;
+  if (sound_way() != SoundWay::speaker) return nullptr;
   if (!speaker_) {
     speaker_.emplace();
     sound_trouble_ = speaker_->trouble();
@@ -516,26 +514,14 @@ bool TerminalConsole::take_input() {
   return input_left_;
 }
 
-void TerminalConsole::play_beep() {
-  if (mute_) {
-    rest(beep_ms);  // a silent beep, as long as a heard one
-    return;
-  }
+bool TerminalConsole::play_sound(double hz, double seconds) {
   Speaker* speaker = this->speaker();
-  if (speaker != nullptr && speaker->play(beep_hz, beep_seconds)) return;
-  const auto since = Clock::now() - last_bell_;
-  if (since < bell_gap) {
-    rest(static_cast<int>(
-             std::chrono::duration_cast<std::chrono::milliseconds>(bell_gap - since).count()) +
-         1);
-  }
+  return speaker != nullptr && speaker->play(hz, seconds);
+}
+
+bool TerminalConsole::ring_bell() {
   // The bell goes out through the one buffer, like every other byte.
   writer_->bell(out_);
   flush();
-  last_bell_ = Clock::now();
-}
-
-void TerminalConsole::play_tone(int hz, double seconds) {
-  Speaker* speaker = this->speaker();
-  if (speaker == nullptr || !speaker->play(hz, seconds)) rest(static_cast<int>(seconds * 1000));
+  return true;
 }

@@ -69,8 +69,8 @@ class TerminalConsole final : public ConsoleCore {
   bool take_input() override;
   bool wait_for_input(int milliseconds) override;
   void rest(int milliseconds) override;
-  void play_beep() override;
-  void play_tone(int hz, double seconds) override;
+  bool play_sound(double hz, double seconds) override;
+  bool ring_bell() override;
   void give_back() override;
 
   // Sends what the writer wrote, in one piece.
@@ -94,7 +94,6 @@ class TerminalConsole final : public ConsoleCore {
   [[noreturn]] void terminal_gone();
   void restore_terminal();
 
-  bool mute_ = false;
   // Declared before the speaker, which may print into it until it is gone.
   StderrLog library_log_;
   // Caught once the terminal is taken; let go when it is given back.
@@ -120,7 +119,6 @@ class TerminalConsole final : public ConsoleCore {
   // Readable when the signals' pipe or stop_fd_ is: what the waits watch.
   int events_fd_ = -1;
   int escape_wait_ms_ = 25;
-  Clock::time_point last_bell_{};
   bool input_left_ = false;   // the last read filled its buffer
   bool input_ready_ = false;  // the last wait found input to read
 };

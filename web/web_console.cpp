@@ -38,7 +38,10 @@ EM_JS(void, page_ended, (int on), { Module.vt.ended(on != 0); });
 EM_ASYNC_JS(int, page_wait, (int milliseconds, int keys_end_it),
             { return (await Module.vt.wait(milliseconds, keys_end_it != 0)) ? 1 : 0; });
 
-WebConsole::WebConsole() : drawing_(unpack_glyph_rows(vga_glyph_rows(), cell_width, cell_height)) {}
+WebConsole::WebConsole() : drawing_(unpack_glyph_rows(vga_glyph_rows(), cell_width, cell_height)) {
+  // The page mutes its own speaker (its switch, ?mute), and has no bell.
+  decide_sound(false, true);
+}
 
 bool WebConsole::ready_to_draw(bool /*may_wait*/) { return true; }
 
@@ -110,9 +113,11 @@ void WebConsole::sound(double hz, double seconds) {
   rest(static_cast<int>(seconds * 1000.0 + 0.5));
 }
 
-void WebConsole::play_beep() { sound(beep_hz, beep_seconds); }
-
-void WebConsole::play_tone(int hz, double seconds) { sound(hz, seconds); }
+bool WebConsole::play_sound(double hz, double seconds) {
+  // The page's speaker, which the page's own switch mutes.
+  sound(hz, seconds);
+  return true;
+}
 
 void WebConsole::give_back() {}
 

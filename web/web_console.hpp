@@ -39,8 +39,7 @@ class WebConsole final : public ConsoleCore {
   bool take_input() override;
   bool wait_for_input(int milliseconds) override;
   void rest(int milliseconds) override;
-  void play_beep() override;
-  void play_tone(int hz, double seconds) override;
+  bool play_sound(double hz, double seconds) override;
   void give_back() override;
   int start_program(const std::string& name) override;
 

@@ -223,7 +223,8 @@ bool WindowConsole::open_window(std::string& reason) {
   if (window_ != nullptr) {
     x11_end_when_display_lost(library_log_.started() ? library_log_.user_stderr() : STDERR_FILENO);
   }
-  if (!options_.mute) speaker_.emplace();
+  decide_sound(options_.mute, speaker_built());
+  if (sound_way() == SoundWay::speaker) speaker_.emplace();
 
   start_signal_watch();
   show_picture();
@@ -617,36 +618,32 @@ bool WindowConsole::wait_for_input(int milliseconds) {
   return keys_waiting();
 }
 
-void WindowConsole::sound(double hz, double seconds) {
+bool WindowConsole::play_sound(double hz, double seconds) {
+  if (!speaker_ || !speaker_->available()) return false;
   const Clock::time_point end = Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                                    std::chrono::duration<double>(seconds));
-  if (speaker_ && speaker_->available()) {
-    // The speaker holds its caller until the sound is heard; meanwhile the
-    // window is kept alive here, so that its close button still works.
-    std::atomic<bool> done = false;
-    bool played = false;
-    std::optional<std::thread> player;
-    try {
-      player.emplace([&] {
-        played = speaker_->play(hz, seconds);
-        done = true;
-        wake_window();
-      });
-    } catch (const std::system_error&) {
-      // No thread for the sound (no memory, or the process limit): the
-      // window waits out its time in silence instead.
+  // The speaker holds its caller until the sound is heard; meanwhile the
+  // window is kept alive here, so that its close button still works.
+  std::atomic<bool> done = false;
+  bool played = false;
+  std::optional<std::thread> player;
+  try {
+    player.emplace([&] {
+      played = speaker_->play(hz, seconds);
       done = true;
-    }
-    pump(Clock::time_point::max(), [&done] { return done.load(); });
-    if (player) player->join();
-    if (played) return;
+      wake_window();
+    });
+  } catch (const std::system_error&) {
+    // No thread for the sound (no memory, or the process limit): the
+    // window waits out its time in silence instead.
+    done = true;
   }
+  pump(Clock::time_point::max(), [&done] { return done.load(); });
+  if (player) player->join();
+  // A sound the device gave up on is waited out in silence, to its end.
   const Clock::time_point now = Clock::now();
-  if (now < end) rest(milliseconds_between(now, end));
+  if (!played && now < end) rest(milliseconds_between(now, end));
+  return true;
 }
-
-void WindowConsole::play_beep() { sound(beep_hz, beep_seconds); }
-
-void WindowConsole::play_tone(int hz, double seconds) { sound(hz, seconds); }
 
 PixelImage WindowConsole::window_pixels() { return output_ ? output_->pixels() : PixelImage{}; }

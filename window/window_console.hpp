@@ -81,8 +81,9 @@ class WindowConsole final : public ConsoleCore {
   bool wait_for_input(int milliseconds) override;
   void rest(int milliseconds) override;
   void on_empty_poll() override;
-  void play_beep() override;
-  void play_tone(int hz, double seconds) override;
+  // Through the speaker, the window kept alive meanwhile; a sound the device
+  // gave up on is waited out in silence.
+  bool play_sound(double hz, double seconds) override;
   void give_back() override;
   int start_program(const std::string& name) override;
 
@@ -105,9 +106,6 @@ class WindowConsole final : public ConsoleCore {
   // F11 or Alt+Enter: full screen from a window, or back to the window as
   // it was (maximised stays maximised), from the window's state as it is.
   void toggle_full_screen();
-  // A sound of hz hertz for seconds, or silence as long without a speaker;
-  // the window stays alive meanwhile.
-  void sound(double hz, double seconds);
   // Ends the game on a signal that asked for it.
   void check_signals();
   [[noreturn]] void end_program(int status);

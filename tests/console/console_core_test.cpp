@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,50 @@ TEST(ConsoleCore, SoundsComeAfterTheirFrameAndAHandOverThatStartsNothingReturnsI
   EXPECT_EQ(con.log(), (std::vector<std::string>{"beep", "tone 200 0.0549451"}));
   EXPECT_EQ(con.hand_over("RETURN"), 0);
   EXPECT_EQ(con.log().back(), "hand_over RETURN");
+}
+
+TEST(ConsoleCore, EveryFrontEndsSoundsFollowOneRule) {
+  // A beep, then a tone of one tick (55 ms), for each way a game may sound.
+  struct Case {
+    const char* what;
+    bool mute;
+    bool speaker_built;
+    bool device_sounds;
+    bool over_ssh;
+    std::vector<std::string> heard;
+  };
+  const std::vector<Case> cases = {
+      {"the speaker", false, true, true, false, {"beep", "tone 200 0.0549451"}},
+      {"no device: the bell, and silence", false, true, false, false, {"bell", "rest 55"}},
+      {"over SSH: the bell, never the speaker", false, true, true, true, {"bell", "rest 55"}},
+      {"built without a speaker", false, false, true, false, {"bell", "rest 55"}},
+      {"muted: silences as long", true, true, true, false, {"rest 250", "rest 55"}},
+  };
+  // The player's own session must not decide the cases.
+  unsetenv("SSH_CONNECTION");
+  unsetenv("SSH_TTY");
+  for (const Case& c : cases) {
+    if (c.over_ssh) setenv("SSH_CONNECTION", "10.0.0.1 5000 10.0.0.2 22", 1);
+    HeadlessConsole con;
+    con.set_text_mode();
+    con.set_sound(c.mute, c.speaker_built, c.device_sounds);
+    unsetenv("SSH_CONNECTION");
+    con.beep();
+    con.tone(200, 1);
+    EXPECT_EQ(con.log(), c.heard) << c.what;
+  }
+}
+
+TEST(ConsoleCore, TwoBellsAreNeverCloserThanTheBellGap) {
+  HeadlessConsole con;
+  con.set_text_mode();
+  con.set_sound(false, false, false);
+  con.beep();
+  con.beep();
+  ASSERT_EQ(con.log().size(), 3U);
+  EXPECT_EQ(con.log()[0], "bell");
+  EXPECT_EQ(con.log()[1].rfind("rest ", 0), 0U) << "the second bell waits for the gap";
+  EXPECT_EQ(con.log()[2], "bell");
 }
 
 TEST(ConsoleCore, AProgramThatWaitsOnceTheScriptIsSpentIsEnded) {

@@ -68,18 +68,29 @@ class Job:
         try:
             fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
             self.write("before", stty_of(0))
-            signal.signal(signal.SIGTTOU, signal.SIG_IGN)
+            # As an interactive shell: its own Ctrl-C and Ctrl-\ are ignored.
+            for sig in (signal.SIGTTOU, signal.SIGINT, signal.SIGQUIT):
+                signal.signal(sig, signal.SIG_IGN)
             game = os.fork()
             if game == 0:
-                os.setpgid(0, 0)
-                os.tcsetpgrp(0, os.getpid())
                 # As a shell starts a job: Python's own ignored signals are
-                # the defaults again, and only the test's stay ignored.
-                for sig in (signal.SIGTTOU, signal.SIGPIPE, signal.SIGXFSZ):
+                # the defaults again, and only the test's stay ignored; then
+                # the job's own group takes the terminal.
+                # (SIGTTOU last: taking the terminal from the background needs it ignored).
+                for sig in (signal.SIGINT, signal.SIGQUIT, signal.SIGPIPE, signal.SIGXFSZ):
                     signal.signal(sig, signal.SIG_DFL)
                 for sig in ignored:
                     signal.signal(sig, signal.SIG_IGN)
+                os.setpgid(0, 0)
+                os.tcsetpgrp(0, os.getpid())
+                if signal.SIGTTOU not in ignored:
+                    signal.signal(signal.SIGTTOU, signal.SIG_DFL)
                 os.execve(GAME, [GAME], variables)
+            # The job is known once it has the terminal, so that a Ctrl-C
+            # typed the moment it starts reaches the job, not the shell.
+            deadline = time.monotonic() + WAIT_SECONDS
+            while os.tcgetpgrp(0) != game and time.monotonic() < deadline:
+                time.sleep(0.001)
             self.write("pid", str(game))
             while True:
                 _, status = os.waitpid(game, os.WUNTRACED)
@@ -277,7 +288,10 @@ class Suspend(SignalTest):
         job = self.job()
         job.reach("menu")
         os.kill(job.pid, signal.SIGTERM)
-        os.kill(job.pid, signal.SIGTSTP)
+        try:
+            os.kill(job.pid, signal.SIGTSTP)
+        except ProcessLookupError:
+            pass  # the game had already ended
         deadline = time.monotonic() + WAIT_SECONDS
         while job.read("status") is None and time.monotonic() < deadline:
             if job.read("stopped") is not None:
