@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdlib>
 #include <utility>
 
@@ -187,7 +188,7 @@ void ConsoleCore::tone(int hz, int ticks) {
   const double seconds = ticks / ticks_per_second;
   if (sound_way_ == SoundWay::speaker && play_sound(hz, seconds)) return;
   // Without a speaker a tone is a silence as long.
-  rest(static_cast<int>(seconds * 1000 + 0.5));
+  rest(static_cast<int>(std::lround(seconds * 1000)));
 }
 
 void ConsoleCore::pause(int milliseconds) {
