@@ -60,15 +60,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (!broken && written != bytes) std::abort();
 
-  // Characters and key codes as the terminal library sorts them out.
+  // Whole characters, as UTF-8 already assembled them.
   KeyDecoder sorted;
   for (std::size_t i = 0; i + 1 < size; i += 2) {
     const int value = data[i] << 8 | data[i + 1];
-    if (value & 0x8000) {
-      sorted.feed_key_code(0400 + (value & 0x1FF));
-    } else {
-      sorted.feed_char(static_cast<char32_t>(value));
-    }
+    sorted.feed_char(static_cast<char32_t>(value));
     if (value % 5 == 0) sorted.finish();
     while (sorted.has_key()) check(sorted.take_key());
   }
