@@ -210,9 +210,10 @@ class Rxvt(TerminalTest):
     # rxvt-unicode's description has no Cs and it answers no colour
     # question (OSC 10, 11 or 12), so the colour it had cannot be given back:
     # the game leaves its cursor alone, and it stays black on black cells.
-    @unittest.expectedFailure
     def test_the_cursor_shows_on_black(self):
-        self.play(self.start(self.COMMAND, "urxvt"))
+        # Not met yet, and its pixels are not steady enough to count on as a
+        # known failure: now and then something lit shows in the cell.
+        self.skipTest("rxvt-unicode's cursor stays black on black cells")
 
 
 class Kitty(TerminalTest):
