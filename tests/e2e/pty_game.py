@@ -16,7 +16,35 @@ import time
 import unittest
 
 
-class PtyGame:
+class PtyReader:
+    """The test's end of a pty: what the game wrote, read as it comes, and
+    what the test types. fd and output are set by whoever opens the pty."""
+
+    def on_output(self):
+        """Called after every read, for a test that plays the terminal's part."""
+
+    def drain(self, seconds):
+        """Reads what the game writes for up to seconds, until it pauses."""
+        end = time.monotonic() + seconds
+        while True:
+            left = end - time.monotonic()
+            r, _, _ = select.select([self.fd], [], [], max(left, 0))
+            if not r:
+                return
+            try:
+                data = os.read(self.fd, 65536)
+            except OSError:
+                return
+            if not data:
+                return
+            self.output += data
+            self.on_output()
+
+    def send(self, data):
+        os.write(self.fd, data)
+
+
+class PtyGame(PtyReader):
     """The game on a pty of rows x 80, with its own PATH (no RETURN on it)
     and its own state folder for the log of what its libraries print."""
 
@@ -36,25 +64,6 @@ class PtyGame:
         self.output = bytearray()
         self.status = None
 
-    def on_output(self):
-        """Called after every read, for a test that plays the terminal's part."""
-
-    def drain(self, seconds):
-        end = time.monotonic() + seconds
-        while True:
-            left = end - time.monotonic()
-            r, _, _ = select.select([self.fd], [], [], max(left, 0))
-            if not r:
-                return
-            try:
-                data = os.read(self.fd, 65536)
-            except OSError:
-                return
-            if not data:
-                return
-            self.output += data
-            self.on_output()
-
     def wait_for(self, text, start=0):
         """Waits until the game has written text, at or after byte start."""
         end = time.monotonic() + self.wait_seconds
@@ -62,9 +71,6 @@ class PtyGame:
             if time.monotonic() > end:
                 raise AssertionError("timed out waiting for %r" % text)
             self.drain(0.05)
-
-    def send(self, data):
-        os.write(self.fd, data)
 
     def ended(self):
         if self.status is None:

@@ -17,7 +17,6 @@ import fcntl
 import os
 import pty
 import resource
-import select
 import signal
 import struct
 import subprocess
@@ -27,7 +26,7 @@ import termios
 import time
 import unittest
 
-from pty_game import run_tests
+from pty_game import PtyReader, run_tests
 
 GAME = ""
 WAIT_SECONDS = 30
@@ -43,7 +42,7 @@ def stty_of(fd):
     return subprocess.run(["stty", "-a"], stdin=fd, capture_output=True, text=True).stdout
 
 
-class Job:
+class Job(PtyReader):
     """The game as a job on a pty of rows x columns: a session leader (the
     job's shell) starts it in a process group of its own, makes that the
     terminal's foreground group, waits for it through its stops and writes
@@ -123,21 +122,6 @@ class Job:
         text = self.read(name)
         return int(text) if text else None
 
-    def drain(self, seconds):
-        end = time.monotonic() + seconds
-        while True:
-            left = end - time.monotonic()
-            readable, _, _ = select.select([self.fd], [], [], max(left, 0))
-            if not readable:
-                return
-            try:
-                data = os.read(self.fd, 65536)
-            except OSError:
-                return
-            if not data:
-                return
-            self.output += data
-
     def wait(self, condition, what, seconds=WAIT_SECONDS):
         end = time.monotonic() + seconds
         while True:
@@ -160,9 +144,6 @@ class Job:
             self.drain(seconds)
             if len(self.output) == size:
                 return
-
-    def send(self, data):
-        os.write(self.fd, data)
 
     def state(self):
         with open("/proc/%d/stat" % self.pid) as f:
