@@ -9,12 +9,9 @@ over SSH (the bell, always), in tmux and in GNU screen.
     bell_board_e2e.py --game PATH [unittest arguments]
 """
 
-import argparse
 import os
 import re
 import shutil
-import sys
-import unittest
 
 import game_e2e
 import tmux_pane
@@ -159,16 +156,5 @@ class GnuScreen(BellBoardTest):
         self.assert_next_letter_and_board(pane, read_bytes=False)
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--game", required=True)
-    options, rest = parser.parse_known_args()
-    game_e2e.GAME = os.path.abspath(options.game)
-    if shutil.which("tmux") is None:
-        print("tmux is not installed: the end-to-end terminal tests are skipped")
-        sys.exit(77)
-    unittest.main(argv=[sys.argv[0], "-v"] + rest)
-
-
 if __name__ == "__main__":
-    main()
+    game_e2e.main()

@@ -8,16 +8,12 @@ resize still wakes it at once.
     keys_e2e.py --game PATH [unittest arguments]
 """
 
-import argparse
 import glob
 import os
 import re
-import shutil
 import subprocess
-import sys
 import threading
 import time
-import unittest
 
 import game_e2e
 from board_geometry import code_length, guess_row, slot_column
@@ -281,16 +277,5 @@ class Waking(GameTest):
             self.assertLess(time.monotonic() - started, 0.4, "%d x %d" % (width, height))
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--game", required=True)
-    options, rest = parser.parse_known_args()
-    game_e2e.GAME = os.path.abspath(options.game)
-    if shutil.which("tmux") is None:
-        print("tmux is not installed: the end-to-end terminal tests are skipped")
-        sys.exit(77)
-    unittest.main(argv=[sys.argv[0], "-v"] + rest)
-
-
 if __name__ == "__main__":
-    main()
+    game_e2e.main()

@@ -9,12 +9,9 @@ altscreen off, inside tmux, which shows what screen shows.
     no_altscreen_e2e.py --game PATH [unittest arguments]
 """
 
-import argparse
 import os
 import shutil
-import sys
 import time
-import unittest
 
 import game_e2e
 import tmux_pane
@@ -119,16 +116,5 @@ class GnuScreen(tmux_pane.PaneTest):
                                           "RETURN ON STDERR"}), [])
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--game", required=True)
-    options, rest = parser.parse_known_args()
-    game_e2e.GAME = os.path.abspath(options.game)
-    if shutil.which("tmux") is None:
-        print("tmux is not installed: the end-to-end terminal tests are skipped")
-        sys.exit(77)
-    unittest.main(argv=[sys.argv[0], "-v"] + rest)
-
-
 if __name__ == "__main__":
-    main()
+    game_e2e.main()
