@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstddef>
+#include <cstring>
 #include <optional>
 #include <utility>
 
@@ -37,9 +38,33 @@ std::pair<int, int> texels_read(int begin, int end, int texels, int pixels) {
   return {std::clamp(first, 0, texels), std::clamp(last, 0, texels)};
 }
 
+// Fills width x height pixels, rows stride apart from corner, with color:
+// the first row pixel by pixel, every other a copy of the rows above it,
+// since a page's first frames run on code that its browser compiled
+// quickly and a copy of many bytes is the browser's own (a fill of the
+// canvas, pixel by pixel, took longer than the rest of the first frame).
+void fill_area(std::uint32_t* corner, std::ptrdiff_t stride, int width, int height,
+               std::uint32_t color) {
+  if (width <= 0 || height <= 0) return;
+  std::fill_n(corner, width, color);
+  const auto row_bytes = static_cast<std::size_t>(width) * sizeof(std::uint32_t);
+  if (stride == width) {
+    // One block: it doubles with each copy.
+    const std::size_t all = row_bytes * static_cast<std::size_t>(height);
+    auto* bytes = reinterpret_cast<std::uint8_t*>(corner);
+    for (std::size_t done = row_bytes; done < all; done *= 2) {
+      std::memcpy(bytes + done, bytes, std::min(done, all - done));
+    }
+    return;
+  }
+  for (int y = 1; y < height; ++y) std::memcpy(corner + std::ptrdiff_t{y} * stride, corner, row_bytes);
+}
+
 }  // namespace
 
-CanvasPicture::CanvasPicture() : texels_(blank_picture()) {
+CanvasPicture::CanvasPicture()
+    : texels_{picture_width, picture_height,
+              std::vector<std::uint32_t>(std::size_t{picture_width} * std::size_t{picture_height})} {
   set_size(picture_width, picture_height);
 }
 
@@ -48,8 +73,8 @@ void CanvasPicture::set_size(int width, int height) {
   scaler_ = PictureScaler(picture_width, picture_height, {0, 0, width, height});
   width_ = width;
   height_ = height;
-  canvas_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height),
-                 canvas_pixel(0xFF000000U));
+  canvas_.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+  fill_area(canvas_.data(), width, width, height, canvas_pixel(0xFF000000U));
 }
 
 std::optional<std::uint32_t> CanvasPicture::one_color(const PixelImage& picture,
@@ -88,9 +113,7 @@ std::vector<CanvasArea> CanvasPicture::copy(const PixelImage& picture,
     std::uint32_t* corner = canvas_.data() + std::ptrdiff_t{area.y} * stride + area.x;
     const std::optional<std::uint32_t> color = one_color(picture, area);
     if (color) {
-      for (int y = 0; y < area.height; ++y) {
-        std::fill_n(corner + std::ptrdiff_t{y} * stride, area.width, *color);
-      }
+      fill_area(corner, stride, area.width, area.height, *color);
     } else if constexpr (scaled_in_canvas_order) {
       take_texels(picture, area);
       scaler_.draw(texels_, rect, corner, stride);

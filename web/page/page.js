@@ -38,7 +38,7 @@ Module.vt = (function () {
   let left_alt = false;
   let view = null;   // where the picture goes, device pixels: [x, y, width, height]
   let view_changed = false;
-  let muted = wants_mute();
+  let muted = null;  // read when first needed: see is_muted
 
   // The mute choice: ?mute (or ?mute=1) mutes this visit, ?mute=0 sounds
   // it, and otherwise the switch's last choice stands.
@@ -50,6 +50,13 @@ Module.vt = (function () {
     } catch (e) {
       return false;  // storage refused (a private window, a file page)
     }
+  }
+  // The page's storage is opened only once the game's first frame is up or
+  // a key needs the choice: on a first visit its opening takes longer than
+  // the rest of the page's start.
+  function is_muted() {
+    if (muted === null) muted = wants_mute();
+    return muted;
   }
 
   // --- the speaker ----------------------------------------------------------
@@ -84,7 +91,7 @@ Module.vt = (function () {
   // A key that may sound: the speaker is made (browsers allow sound only
   // after a gesture) or woken, ahead of the sound the key may bring.
   function key_may_sound() {
-    if (muted) return;
+    if (is_muted()) return;
     if (!speaker.audio) {
       const Context = window.AudioContext || window.webkitAudioContext;
       if (!Context) return;
@@ -119,8 +126,8 @@ Module.vt = (function () {
 
   // --- the switches -----------------------------------------------------------
   function show_mute() {
-    mute_switch.textContent = muted ? 'Sound: off' : 'Sound: on';
-    mute_switch.setAttribute('aria-checked', muted ? 'false' : 'true');
+    mute_switch.textContent = is_muted() ? 'Sound: off' : 'Sound: on';
+    mute_switch.setAttribute('aria-checked', is_muted() ? 'false' : 'true');
   }
 
   // A click of the mouse leaves the keys with the game.
@@ -128,7 +135,7 @@ Module.vt = (function () {
     button.addEventListener('mousedown', (event) => event.preventDefault());
   }
   mute_switch.addEventListener('click', () => {
-    muted = !muted;
+    muted = !is_muted();
     try {
       localStorage.setItem(mute_item, muted ? '1' : '0');
     } catch (e) {
@@ -139,7 +146,6 @@ Module.vt = (function () {
     }
     show_mute();
   });
-  show_mute();
 
   // Full screen: with Keyboard Lock where the browser has it, Esc then
   // reaches the game (it gives up a game and leaves the instructions)
@@ -319,40 +325,44 @@ Module.vt = (function () {
   function press_panel_key(button) {
     if (ready) through_key_table(button.dataset.key, button.dataset.code, 0);
   }
-  for (const row of panel_rows) {
-    for (const entry of row) {
-      const label = entry[0];
-      const name = entry[3];
-      const span = entry[4] || 1;
-      const button = document.createElement('button');
-      button.type = 'button';
-      button.tabIndex = -1;
-      button.textContent = label;
-      button.dataset.key = entry[1];
-      button.dataset.code = entry[2];
-      if (name) button.setAttribute('aria-label', name);
-      if (span > 1) button.className = `wide${span}`;
-      // One key a tap, at the touch; the finger held down repeats nothing.
-      button.addEventListener('pointerdown', (event) => {
-        event.preventDefault();
-        button.classList.add('down');
-        button.taken_by_pointer = true;
-        press_panel_key(button);
-      });
-      const lift = () => button.classList.remove('down');
-      button.addEventListener('pointerup', () => {
-        lift();
-        // Browsers let sound start at the end of a touch, not at its start.
-        if (speaker.audio) wake_speaker();
-      });
-      button.addEventListener('pointercancel', lift);
-      button.addEventListener('pointerleave', lift);
-      // A screen reader's activation comes as a click alone.
-      button.addEventListener('click', () => {
-        if (!button.taken_by_pointer) press_panel_key(button);
-        button.taken_by_pointer = false;
-      });
-      panel.appendChild(button);
+  // The keys are made when the panel is first shown: a computer that is
+  // never touched needs none of them.
+  function make_panel_keys() {
+    for (const row of panel_rows) {
+      for (const entry of row) {
+        const label = entry[0];
+        const name = entry[3];
+        const span = entry[4] || 1;
+        const button = document.createElement('button');
+        button.type = 'button';
+        button.tabIndex = -1;
+        button.textContent = label;
+        button.dataset.key = entry[1];
+        button.dataset.code = entry[2];
+        if (name) button.setAttribute('aria-label', name);
+        if (span > 1) button.className = `wide${span}`;
+        // One key a tap, at the touch; the finger held down repeats nothing.
+        button.addEventListener('pointerdown', (event) => {
+          event.preventDefault();
+          button.classList.add('down');
+          button.taken_by_pointer = true;
+          press_panel_key(button);
+        });
+        const lift = () => button.classList.remove('down');
+        button.addEventListener('pointerup', () => {
+          lift();
+          // Browsers let sound start at the end of a touch, not at its start.
+          if (speaker.audio) wake_speaker();
+        });
+        button.addEventListener('pointercancel', lift);
+        button.addEventListener('pointerleave', lift);
+        // A screen reader's activation comes as a click alone.
+        button.addEventListener('click', () => {
+          if (!button.taken_by_pointer) press_panel_key(button);
+          button.taken_by_pointer = false;
+        });
+        panel.appendChild(button);
+      }
     }
   }
   panel.addEventListener('contextmenu', (event) => event.preventDefault());
@@ -362,6 +372,7 @@ Module.vt = (function () {
   function show_panel() {
     if (!installed.matches && document.fullscreenEnabled) full_button.hidden = false;
     if (!panel.hidden) return;
+    if (!panel.firstChild) make_panel_keys();
     panel.hidden = false;
     relayout();
   }
@@ -400,6 +411,7 @@ Module.vt = (function () {
   // and name what works.
   function not_loaded() {
     if (ready) return;
+    settle();
     trouble.textContent =
         "The game's program (its .wasm file) could not be loaded here, so the game cannot " +
         'start. A page opened from the disk can load it in Firefox, but not in most other ' +
@@ -436,7 +448,8 @@ Module.vt = (function () {
     };
   }
 
-  if ('serviceWorker' in navigator && location.protocol.startsWith('http')) {
+  function register_worker() {
+    if (!('serviceWorker' in navigator) || !location.protocol.startsWith('http')) return;
     // The worker's own script is never taken from the HTTP cache: a new
     // build's worker is seen at the next visit whatever its file's date.
     // The worker's address names the page's build, so that a new page
@@ -444,6 +457,20 @@ Module.vt = (function () {
     const build = document.documentElement.dataset.build || '';
     navigator.serviceWorker.register(`service-worker.js?build=${build}`, { updateViaCache: 'none' })
         .catch(() => {});
+  }
+
+  // What the game's first frame does not need waits until it is drawn (or
+  // the program failed): the mute switch's word, read from the page's
+  // storage, and the service worker, whose start and whose fetching of the
+  // whole site would take the processor and the network from that frame.
+  let settled = false;
+  function settle() {
+    if (settled) return;
+    settled = true;
+    setTimeout(() => {
+      show_mute();
+      register_worker();
+    }, 0);
   }
 
   return {
@@ -459,6 +486,7 @@ Module.vt = (function () {
     fill(x, y, w, h, rgba) {
       context.fillStyle = `rgb(${rgba & 0xff}, ${(rgba >> 8) & 0xff}, ${(rgba >> 16) & 0xff})`;
       context.fillRect(x, y, w, h);
+      settle();
     },
     // Shows the picture's pixels (RGBA, rows of width pixels at pixels) in
     // the rectangle x, y, w, h of the canvas. Only the rectangle goes to the
@@ -482,6 +510,7 @@ Module.vt = (function () {
         }
       }
       context.putImageData(new ImageData(rgba, w, h), x, y);
+      settle();
     },
     // The size the picture is drawn at, in device pixels, written at out
     // (width, height); true once when it changed since last asked.
@@ -535,7 +564,7 @@ Module.vt = (function () {
     // once it runs, whole.
     sound(hz, seconds, level, fade) {
       const audio = speaker.audio;
-      if (muted || !audio || hz <= 0 || seconds <= 0) return;
+      if (is_muted() || !audio || hz <= 0 || seconds <= 0) return;
       clearTimeout(speaker.rest_timer);
       if (audio.state === 'running') {
         start_sound(hz, seconds, level, fade);
@@ -545,7 +574,7 @@ Module.vt = (function () {
       speaker.playing += 1;  // due: no rest meanwhile
       woken.then(() => {
         speaker.playing -= 1;
-        if (!muted && audio.state === 'running') start_sound(hz, seconds, level, fade);
+        if (!is_muted() && audio.state === 'running') start_sound(hz, seconds, level, fade);
         else rest_speaker_later();
       });
     },
