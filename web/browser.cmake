@@ -46,8 +46,11 @@ add_custom_target(page_contract DEPENDS ${vt_page_contract_js})
 
 # What the page needs of the program: its size and its waits. Asyncify
 # instruments only what can be on the stack during a wait; the library's
-# allocation, its runtime and the strings never are.
+# allocation, its runtime and the strings never are. The code is compiled
+# for speed (see the top level) and the whole put together for size, which
+# keeps the script that the page runs first smaller too.
 set(vt_web_link_options
+    -Os
     -sASYNCIFY=1
     -sASYNCIFY_STACK_SIZE=16384
     -sASYNCIFY_REMOVE=@${CMAKE_CURRENT_SOURCE_DIR}/asyncify_remove.json

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <string>
+#include <utility>
 
 #include "picture/glyph_rows.hpp"
 #include "sound/speaker.hpp"
@@ -56,7 +57,7 @@ void WebConsole::show(const FrameUpdate& update) {
     page_canvas_size(canvas_.width(), canvas_.height());
     drawing_.change_all();
   }
-  if (update.change.any_cell() || update.change.whole) tell_screen(update.next);
+  if (update.change.any_cell() || update.change.whole) tell_screen(update);
   if (!drawing_.any_changed()) return;
   for (const CanvasArea& area : canvas_.copy(drawing_.picture(), drawing_.take_changed())) {
     if (area.filled) {
@@ -67,17 +68,30 @@ void WebConsole::show(const FrameUpdate& update) {
   }
 }
 
-void WebConsole::tell_screen(const ScreenCells& cells) {
-  std::string rows;
+void WebConsole::tell_screen(const FrameUpdate& update) {
+  // Only the rows the frame changed are read again: the title's border
+  // steps many times a second over two rows.
+  bool rows_changed = false;
   for (int row = 1; row <= screen_rows; ++row) {
-    if (row > 1) rows += '\n';
-    rows += spoken_row(cells, row);
+    if (!update.change.whole && update.change.cells[static_cast<std::size_t>(row - 1)] == 0) {
+      continue;
+    }
+    std::string text = spoken_row(update.next, row);
+    std::string& told = told_rows_[static_cast<std::size_t>(row - 1)];
+    if (text != told) {
+      told = std::move(text);
+      rows_changed = true;
+    }
   }
-  const std::string words = narrator_.announce(cells);
-  // The title's border runs on rows that read as nothing: the page hears
-  // only of a frame that changes what is read.
-  if (rows == told_rows_ && words.empty()) return;
-  told_rows_ = rows;
+  const std::string words = narrator_.announce(update.next);
+  // Those rows read as nothing: the page hears only of a frame that changes
+  // what is read.
+  if (!rows_changed && words.empty()) return;
+  std::string rows;
+  for (std::size_t row = 0; row < told_rows_.size(); ++row) {
+    if (row > 0) rows += '\n';
+    rows += told_rows_[row];
+  }
   page_screen(rows.c_str(), words.c_str());
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -44,7 +45,7 @@ class WebConsole final : public ConsoleCore {
   int start_program(const std::string& name) override;
 
   // The frame's rows as text, and what a screen reader is told of it.
-  void tell_screen(const ScreenCells& cells);
+  void tell_screen(const FrameUpdate& update);
   // A sound of hz for seconds through the page's speaker, waited out by the clock.
   void sound(double hz, double seconds);
 
@@ -52,5 +53,5 @@ class WebConsole final : public ConsoleCore {
   CanvasPicture canvas_;
   ScreenNarrator narrator_;
   // The rows last given to the page as text.
-  std::string told_rows_;
+  std::array<std::string, screen_rows> told_rows_;
 };
