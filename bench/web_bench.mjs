@@ -25,7 +25,8 @@ import {
 
 const bench_dir = path.dirname(fileURLToPath(import.meta.url));
 const clock_ticks = Number(execFileSync('getconf', ['CLK_TCK']).toString()) || 100;
-const whole_seconds = 5;
+const whole_seconds = 3;
+const whole_rounds = 5;
 const budget_over_floor = 1.3;
 const PHONE = { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
 const UHD = { width: 1920, height: 1080, deviceScaleFactor: 2 };
@@ -128,15 +129,54 @@ async function whole_browser(browser, seconds = whole_seconds) {
 
 const whole_text = (w) => `${fmt(w.cpu, 2)} % CPU, ${fmt(w.wakeups, 0)} wake-ups/s`;
 
-// The menu, the board and the score table, each at rest, then the floor
-// page, the whole browser against the floor; with taps on a phone, where
-// a tap's time to the canvas is measured too.
+// The page's browser and the floor's, each at rest, measured over the same
+// spans, round after round: whatever else the machine does falls on both
+// alike. The medians of each, and of the rounds' ratios.
+async function beside_floor(browser, floor_browser) {
+  const page = [];
+  const floor = [];
+  for (let round = 0; round < whole_rounds; ++round) {
+    const [at, under] = await Promise.all([whole_browser(browser), whole_browser(floor_browser)]);
+    page.push(at);
+    floor.push(under);
+  }
+  const of = (list, key) => median(list.map((w) => w[key]));
+  const ratio = (key) => median(page.map((w, i) => w[key] / Math.max(floor[i][key], 1e-9)));
+  return {
+    page: { cpu: of(page, 'cpu'), wakeups: of(page, 'wakeups') },
+    floor: { cpu: of(floor, 'cpu'), wakeups: of(floor, 'wakeups') },
+    cpu: ratio('cpu'),
+    wakeups: ratio('wakeups'),
+  };
+}
+
+const beside_text = (b) => `${whole_text(b.page)}; floor ${whole_text(b.floor)}; ` +
+  `${fmt(b.cpu, 2)} x, ${fmt(b.wakeups, 2)} x the floor`;
+const beside_met = (b) => b.cpu <= budget_over_floor && b.wakeups <= budget_over_floor;
+
+// The floor page in a browser of its own, started as the page's is, shown
+// as the page is shown, and given time for the browser's own start.
+async function floor_browser_for(server, emulate) {
+  const browser = await tracked_browser();
+  const page = await open_page(browser);
+  await emulate(page);
+  await page.goto(`${server.url}web_floor.html`);
+  return browser;
+}
+
+// The menu, the board and the score table, each at rest, the whole browser
+// beside the floor page's browser; with taps on a phone, where a tap's time
+// to the canvas is measured too.
 async function against_floor(server, rows, phone) {
   const where = phone ? 'on a phone (390 x 844, ratio 3, touch)' : 'on a computer (1100 x 850)';
+  const emulate = async (page) => {
+    if (phone) await page.emulate({ viewport: PHONE, userAgent: 'Mozilla/5.0 (Linux; Android 14) Mobile' });
+  };
+  const floor_browser = await floor_browser_for(server, emulate);
   const browser = await tracked_browser();
   try {
     const page = await open_page(browser);
-    if (phone) await page.emulate({ viewport: PHONE, userAgent: 'Mozilla/5.0 (Linux; Android 14) Mobile' });
+    await emulate(page);
     await instrument(page);
     await page.goto(server.url);
     page.vt_by_touch = phone;
@@ -156,27 +196,17 @@ async function against_floor(server, rows, phone) {
         await wait_for(page, 'the score table', is_score, 45000);
       }],
     ];
-    const measured = [];
     let taps = null;
     for (const [name, reach] of screens) {
       await reach();
       await sleep(2000);  // the rests have grown to their longest, the speaker sleeps
-      measured.push([name, await whole_browser(browser)]);
+      const at = await beside_floor(browser, floor_browser);
+      rows.push([`${name} at rest ${where}, whole browser`, beside_text(at),
+        `<= ${budget_over_floor} x the floor`, beside_met(at)]);
       if (name === 'guess entry' && phone) {
         taps = await key_to_canvas(page, Array.from({ length: key_samples }, (_, i) =>
           `Key${'ABCDEF'[i % 6]}`));
       }
-    }
-    // The floor last, in the same page, once the browser's start is long over.
-    await page.goto(`${server.url}web_floor.html`);
-    await sleep(2000);
-    const floor = await whole_browser(browser);
-    rows.push([`the floor page ${where}, whole browser`, whole_text(floor), '(the floor)', true]);
-    for (const [name, at] of measured) {
-      const met = at.cpu <= budget_over_floor * floor.cpu && at.wakeups <= budget_over_floor * floor.wakeups;
-      rows.push([`${name} at rest ${where}, whole browser`,
-        `${whole_text(at)} (${fmt(at.cpu / floor.cpu, 2)} x, ${fmt(at.wakeups / floor.wakeups, 2)} x the floor)`,
-        `<= ${budget_over_floor} x the floor`, met]);
     }
     if (taps) {
       const worst = Math.max(...taps);
@@ -186,12 +216,14 @@ async function against_floor(server, rows, phone) {
     }
   } finally {
     await browser.close();
+    await floor_browser.close();
   }
 }
 
 // At a 4K full screen (3840 x 2160 device pixels): the menu at rest, the
 // page's main thread and the whole browser, and a key to the canvas.
 async function at_4k(server, rows) {
+  const floor_browser = await floor_browser_for(server, (page) => page.setViewport(UHD));
   const browser = await tracked_browser();
   try {
     const page = await open_page(browser);
@@ -207,23 +239,20 @@ async function at_4k(server, rows) {
     const main = await cpu_share(client, rest_seconds);
     rows.push([`the main menu at rest at 4K (canvas ${size.join(' x ')}), main thread`,
       `${fmt(main, 2)} % CPU`, '< 1 %', main < 1]);
-    const at = await whole_browser(browser);
+    const at = await beside_floor(browser, floor_browser);
+    rows.push(['the main menu at rest at 4K, whole browser', beside_text(at),
+      `<= ${budget_over_floor} x the floor`, beside_met(at)]);
     await type(page, 'KeyP');
     await wait_for(page, 'the board', (s) => is_board(s, 1) && lit(s, 8, 13), 45000);
     const delays = await key_to_canvas(page, Array.from({ length: key_samples }, (_, i) =>
       `Key${'ABCDEF'[i % 6]}`));
-    await page.goto(`${server.url}web_floor.html`);
-    await sleep(2000);
-    const floor = await whole_browser(browser);
-    rows.push(['the main menu at rest at 4K, whole browser',
-      `${whole_text(at)} (floor at 4K: ${whole_text(floor)})`, `<= ${budget_over_floor} x the floor`,
-      at.cpu <= budget_over_floor * floor.cpu && at.wakeups <= budget_over_floor * floor.wakeups]);
     const worst = Math.max(...delays);
     rows.push(['a key to the changed canvas at 4K',
       `${fmt(median(delays))} ms median, ${fmt(worst)} ms worst of ${delays.length}`,
       '< 16.7 ms', worst < 16.7]);
   } finally {
     await browser.close();
+    await floor_browser.close();
   }
 }
 
@@ -474,8 +503,11 @@ each screen, once its rest has grown to its longest; a key's time runs from
 the keydown event's time stamp (a tap's from its pointerdown) to the canvas
 update that shows its letter. "Whole browser" is every process of the
 browser (/proc: user and system time, voluntary and involuntary context
-switches of every thread) over ${whole_seconds} s, against bench/web_floor.html, a
-page that blinks one cell of a canvas of the same size as the cursor does;
+switches of every thread), against bench/web_floor.html, a page that blinks
+one cell of a canvas of the same size as the cursor does, in a second browser
+started and shown as the page's: both are measured over the same spans of
+${whole_seconds} s, ${whole_rounds} rounds, and the figures are the medians (of each, and of
+the rounds' ratios), so that the machine's other work falls on both alike;
 the speaker's waking is AudioContext.resume() to its promise, after which
 the click starts whole. 4K is 1920 x 1080 CSS px at ratio 2.
 `;
