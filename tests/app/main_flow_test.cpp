@@ -79,8 +79,8 @@ TEST(MainFlow, StartsWithTheTitlePauseAndSeedsFromTheSecondsOfTheTime) {
     ASSERT_NE(first_rest, con.log().end());
     EXPECT_EQ(*first_rest, "rest 2000");
     EXPECT_TRUE(con.arrivals().empty() ||
-                con.arrivals()[0].log_entries > static_cast<std::size_t>(first_rest -
-                                                                         con.log().begin()));
+                con.arrivals()[0].log_entries >
+                    static_cast<std::size_t>(first_rest - con.log().begin()));
   }
 }
 

@@ -6,8 +6,8 @@
 #include <set>
 #include <string>
 
-#include "game/game.hpp"
 #include "console/headless_console.hpp"
+#include "game/game.hpp"
 
 namespace {
 

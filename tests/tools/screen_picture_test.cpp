@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "game/game.hpp"
 #include "console/headless_console.hpp"
+#include "game/game.hpp"
 #include "tools/picture_console.hpp"
 #include "tools/screen_picture.hpp"
 

@@ -70,8 +70,8 @@ TEST(ScreenReading, TheMenuIsHeardWholeOnceAndNotAgainAfterAWrongKey) {
   play([&] { run_main_menu(con, state); });
   const std::vector<std::string> said = heard(con);
   EXPECT_EQ(said, std::vector<std::string>{
-                           "MAIN MENU. P: PLAY. A: ADJUST SKILL LEVEL. S: SEE YOUR SCORE. "
-                           "I: INSTRUCTIONS. Q: QUIT. SELECT ONE:"});
+                      "MAIN MENU. P: PLAY. A: ADJUST SKILL LEVEL. S: SEE YOUR SCORE. "
+                      "I: INSTRUCTIONS. Q: QUIT. SELECT ONE:"});
 }
 
 TEST(ScreenReading, TheSkillLevelsAndEachLevelPointedAt) {
@@ -125,7 +125,7 @@ TEST(ScreenReading, AGameIsHeardLetterByLetterAndGuessByGuess) {
     }
     con.press(" ");
     play([&] { play_game(con, state); });
-  const std::vector<std::string> said = heard(con);
+    const std::vector<std::string> said = heard(con);
     ASSERT_FALSE(said.empty());
     const std::string board[] = {
         "", "The board, SKILL LEVEL ONE: code length 3, 8 guesses. LETTER RANGE A THRU J.", "", "",
@@ -169,9 +169,9 @@ TEST(ScreenReading, EachPageOfTheInstructionsOnceAsItComes) {
   const std::vector<std::string> said = heard(con);
   ASSERT_EQ(said.size(), 4U);
   EXPECT_EQ(said[0].rfind("VEXILAR TIRVEN INSTRUCTIONS. PgUp, PgDn page through text. "
-                               "<ESC> returns to the menu. IN THIS GAME, THE COMPUTER GENERATES "
-                               "A RANDOM LETTER CODE, AND YOU TRY TO GUESS IT.",
-                               0),
+                          "<ESC> returns to the menu. IN THIS GAME, THE COMPUTER GENERATES "
+                          "A RANDOM LETTER CODE, AND YOU TRY TO GUESS IT.",
+                          0),
             0U)
       << said[0];
   EXPECT_EQ(said[1].rfind("'A F D C', THE COMPUTER WOULD PRINT OUT 'C R'--THE 'C'", 0), 0U)
