@@ -69,6 +69,12 @@ TEST(ConsoleCore, KeysArriveWhileTheProgramWaitsAndAFlushLosesOnlyThoseAlreadyTh
   EXPECT_EQ(con.wait_for_key(), "b");
   EXPECT_EQ(con.read_key(), "c");
   EXPECT_FALSE(con.keys_left());
+  // Keys typed before the program looks are in the keyboard already: a
+  // flush loses them, and the next key pressed is the one read.
+  con.type_ahead("t");
+  con.press("d");
+  con.flush_keys();
+  EXPECT_EQ(con.wait_for_key(), "d");
 }
 
 TEST(ConsoleCore, SoundsComeAfterTheirFrameAndAHandOverThatStartsNothingReturnsItsStatus) {
