@@ -128,7 +128,8 @@ TEST(PlayGame, EveryOutcomeAtEveryLevel) {
       EXPECT_EQ(end_sounds(con), o.sound);
       EXPECT_FALSE(con.keys_left());
 
-      const Seen shown = seen(con);
+      // The end as the player saw it while the game waited for the last key.
+      const Seen shown = seen_at_last_key(con);
       EXPECT_EQ(shown.text_at(rows.underscore_row, 9, 32), std::string(24, '_'));
       EXPECT_EQ(shown.fg_at(rows.underscore_row, 9, 32), std::string(24, '0'));
       EXPECT_EQ(shown.bg_at(rows.underscore_row, 9, 32), std::string(24, '7'));
@@ -161,7 +162,7 @@ TEST(PlayGame, EachGuessGetsItsCluesOnItsOwnRow) {
   con.press_text("ACB\rXYZ\rABC\r");
   con.press("k");
   play([&] { play_game(con, state); });
-  const Seen shown = seen(con);
+  const Seen shown = seen_at_last_key(con);
   // Guess area (columns 12 to 18), then clue area (24 to 30).
   EXPECT_EQ(shown.text_at(8, 12, 18), " A C B ");
   EXPECT_EQ(shown.text_at(8, 24, 30), " C R R ");
@@ -184,7 +185,7 @@ TEST(PlayGame, AGuessGivenUpGetsNoClues) {
   con.press_text("DCBA\rAB\x1B");
   con.press("k");
   play([&] { play_game(con, state); });
-  const Seen shown = seen(con);
+  const Seen shown = seen_at_last_key(con);
   EXPECT_EQ(shown.text_at(7, 25, 32), "R R R R ");
   EXPECT_EQ(shown.text_at(8, 10, 18), " A B \xFE \xFE ");
   EXPECT_EQ(shown.text_at(8, 24, 32), " \xFE \xFE \xFE \xFE ");
@@ -204,7 +205,7 @@ TEST(PlayGame, TheNextGameStartsAfreshAndTheCountsAddUp) {
   con.press_text("ABCDE\r");
   con.press("k");
   play([&] { play_game(con, state); });
-  const Seen shown = seen(con);
+  const Seen shown = seen_at_last_key(con);
   EXPECT_EQ(state.game.code, "ABCDE");
   EXPECT_EQ(state.game.guesses_used, 1);
   EXPECT_FALSE(state.game.gave_up);

@@ -54,9 +54,7 @@ struct Entry {
     return out;
   }
   // The column of the slot cursor the player saw when the last key came.
-  int cursor_at_last_key() const {
-    return seen_at_key(con, con.arrivals().size() - 1).cursor().column;
-  }
+  int cursor_at_last_key() const { return seen_at_last_key(con).cursor().column; }
 };
 
 const std::string click = tone_entry(200, 1);

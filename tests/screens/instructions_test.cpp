@@ -177,7 +177,7 @@ TEST(Instructions, PgDnFromTheFifthPageShowsTheLastFourLinesAndBlankRows) {
   enter_from_menu(more);
   more.press({page_down, page_down, page_down, page_down, page_down, esc});
   play([&] { show_instructions(more, state); });
-  EXPECT_EQ(page_text(seen_at_key(more, more.arrivals().size() - 1)), sixth_page);
+  EXPECT_EQ(page_text(seen_at_last_key(more)), sixth_page);
   const Seen sixth = seen(more);
   for (int row = 13; row <= 19; row += 2) {
     EXPECT_EQ(sixth.row_fg(row).substr(0, 39), std::string(39, 'E')) << row;
@@ -243,7 +243,7 @@ TEST(Instructions, AnyOtherKeyBeepsAndRedrawsTheSamePage) {
     con.press({page_down, other, esc});
     play([&] { show_instructions(con, state); });
     EXPECT_EQ(beeps(con.log()), 1);
-    EXPECT_EQ(top_line_of(seen_at_key(con, con.arrivals().size() - 1), state.help_text), 9);
+    EXPECT_EQ(top_line_of(seen_at_last_key(con), state.help_text), 9);
     // Redrawn top-down: the cursor is below the last text row.
     EXPECT_EQ(next_text(con).row, 20);
   }

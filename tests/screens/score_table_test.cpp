@@ -21,7 +21,7 @@ TEST(ScoreTable, CurrentScoreShowsTheCountsRightAlignedWithoutTotals) {
   RunState state = some_games(3);
   con.press("k");
   play([&] { show_score_table(con, state); });
-  const Seen shown = seen_at_key(con, con.arrivals().size() - 1);
+  const Seen shown = seen_at_last_key(con);
 
   const std::string text =
       "                                        \n"
@@ -115,7 +115,7 @@ TEST(ScoreTable, FinalScoreAddsTheDashLineAndTotals) {
   RunState state = some_games(5);
   con.press(extended_key(scan::end));
   play([&] { show_score_table(con, state); });
-  const Seen shown = seen_at_key(con, con.arrivals().size() - 1);
+  const Seen shown = seen_at_last_key(con);
 
   const std::string text =
       "                                        \n"
@@ -207,7 +207,7 @@ TEST(ScoreTable, WithNoGamesEveryCountIsAZeroInColumns20And29) {
   state.selection = 5;
   con.press("k");
   play([&] { show_score_table(con, state); });
-  const Seen shown = seen_at_key(con, con.arrivals().size() - 1);
+  const Seen shown = seen_at_last_key(con);
   for (const int row : {9, 11, 13, 15, 18}) {
     EXPECT_EQ(shown.text_at(row, 14, 29), "      0        0") << row;
   }

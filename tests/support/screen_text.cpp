@@ -80,6 +80,11 @@ Seen seen_at_key(const HeadlessConsole& con, std::size_t index) {
   return Seen(con.frames().at(arrival.frames_shown - 1));
 }
 
+Seen seen_at_last_key(const HeadlessConsole& con) {
+  if (con.arrivals().empty()) return Seen();
+  return seen_at_key(con, con.arrivals().size() - 1);
+}
+
 std::vector<Seen> seen_at_keys(const HeadlessConsole& con) {
   std::vector<Seen> all;
   for (std::size_t i = 0; i < con.arrivals().size(); ++i) all.push_back(seen_at_key(con, i));

@@ -47,6 +47,8 @@ class Seen {
 Seen seen(HeadlessConsole& con);
 // What was on view when the index-th pressed key arrived.
 Seen seen_at_key(const HeadlessConsole& con, std::size_t index);
+// What was on view when the last pressed key arrived.
+Seen seen_at_last_key(const HeadlessConsole& con);
 // What was on view at every pressed key, in order.
 std::vector<Seen> seen_at_keys(const HeadlessConsole& con);
 // Every frame shown, from the first-th on.
