@@ -19,10 +19,10 @@ struct ProgramEnd {
 // The one facility through which the game sees the world: the 40 x 25 colour
 // text screen, the keyboard, the speaker, random numbers, the clock and the
 // hand-over to another program. The screen operations act on the TextScreen
-// that every console shares; the rest is each console's own. Every console
-// is a ConsoleCore (the terminal, the window, the page and the headless
-// console of the tools and tests), which keys, waits and sounds the same
-// way for all of them.
+// that every console shares. The rest is ConsoleCore's, on which every
+// console is built (the terminal, the window, the page, and the headless
+// console of the tools and tests), so that keys, waits and sounds behave
+// the same on each; a front end only shows frames and takes input.
 //
 // Drawing only changes the TextScreen, which nothing reads back: what the
 // player sees is the frame the core shows, at the console's next wait (a
