@@ -48,10 +48,14 @@ add_custom_target(page_contract DEPENDS ${vt_page_contract_js})
 # instruments only what can be on the stack during a wait; the library's
 # allocation, its runtime and the strings never are. The code is compiled
 # for speed (see the top level) and the whole put together for size, which
-# keeps the script that the page runs first smaller too.
+# keeps the script that the page runs first smaller too. A procedure called
+# from one place stays a procedure of its own unless it is small: the
+# browser compiles each procedure when it is first called, and the whole
+# game folded into main would be compiled before the title's first frame.
 set(vt_web_link_options
     -Os
     -sASYNCIFY=1
+    -sBINARYEN_EXTRA_PASSES=--one-caller-inline-max-function-size=400
     -sASYNCIFY_STACK_SIZE=16384
     -sASYNCIFY_REMOVE=@${CMAKE_CURRENT_SOURCE_DIR}/asyncify_remove.json
     -sENVIRONMENT=web
