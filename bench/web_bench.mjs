@@ -51,7 +51,18 @@ const fmt = (n, digits = 1) => n.toFixed(digits);
 async function instrument(page) {
   await page.evaluateOnNewDocument(() => {
     // A canvas update is its pixels put, or an area of one colour filled.
-    window.vt_bench = { paints: [], keys: [] };
+    window.vt_bench = { paints: [], keys: [], compiled: null };
+    // When the program's wasm is compiled and made, for where a first
+    // visit's time goes.
+    const instantiate = WebAssembly.instantiateStreaming;
+    if (instantiate) {
+      WebAssembly.instantiateStreaming = function (...args) {
+        return instantiate.apply(this, args).then((made) => {
+          if (window.vt_bench.compiled === null) window.vt_bench.compiled = performance.now();
+          return made;
+        });
+      };
+    }
     for (const name of ['putImageData', 'fillRect']) {
       const draw = CanvasRenderingContext2D.prototype[name];
       CanvasRenderingContext2D.prototype[name] = function (...args) {
@@ -279,6 +290,18 @@ async function first_frame(page, url) {
   return page.evaluate(() => window.vt_bench.paints[0]);
 }
 
+// Where a first visit's time went: the page's arrival, the program's two
+// files' arrival, its compilation, in ms from the navigation's start.
+function visit_parts(page) {
+  return page.evaluate(() => {
+    const nav = performance.getEntriesByType('navigation')[0];
+    const files = performance.getEntriesByType('resource')
+      .filter((e) => /vexilar-tirven-[0-9a-f]+\.(js|wasm)$/.test(e.name));
+    return { page: nav.responseEnd, files: Math.max(...files.map((e) => e.responseEnd)),
+      compiled: window.vt_bench.compiled };
+  });
+}
+
 // The main thread's busy time over a span of the page at rest, as a share
 // of one core.
 async function cpu_share(client, seconds) {
@@ -360,12 +383,14 @@ async function main() {
     // Navigation to the first frame: a fresh profile each time without the
     // cache, then the same page again once its worker keeps the site.
     const cold = [];
+    const parts = [];
     for (let i = 0; i < first_frame_runs; ++i) {
       const context = await browser.createBrowserContext();
       const page = await context.newPage();
       await page.setViewport({ width: 1100, height: 850 });
       await instrument(page);
       cold.push(await first_frame(page, server.url));
+      parts.push(await visit_parts(page));
       await context.close();
     }
     const page = await open_page(browser);
@@ -382,6 +407,10 @@ async function main() {
     }
     rows.push(['navigation to the first frame, first visit', `${fmt(median(cold))} ms (median of ${first_frame_runs})`,
       '< 150 ms', median(cold) < 150]);
+    const part = (key) => fmt(median(parts.map((p) => p[key])));
+    rows.push(["a first visit's parts (medians)", `page ${part('page')} ms, program's files ` +
+      `${part('files')} ms, program compiled ${part('compiled')} ms, first frame ${fmt(median(cold))} ms`,
+      '(where the time goes)', true]);
     rows.push(['navigation to the first frame, from the cache', `${fmt(median(warm))} ms (median of ${first_frame_runs})`,
       '< 150 ms', median(warm) < 150]);
 

@@ -39,10 +39,10 @@ std::pair<int, int> texels_read(int begin, int end, int texels, int pixels) {
 }
 
 // Fills width x height pixels, rows stride apart from corner, with color:
-// the first row pixel by pixel, every other a copy of the rows above it,
-// since a page's first frames run on code that its browser compiled
-// quickly and a copy of many bytes is the browser's own (a fill of the
-// canvas, pixel by pixel, took longer than the rest of the first frame).
+// the first row pixel by pixel, the others copied from it. A page's first
+// frames run on code its browser compiled in haste, while a copy of many
+// bytes is done by the browser itself: pixel by pixel, the canvas's fill
+// took longer than the rest of the first frame.
 void fill_area(std::uint32_t* corner, std::ptrdiff_t stride, int width, int height,
                std::uint32_t color) {
   if (width <= 0 || height <= 0) return;
@@ -57,14 +57,17 @@ void fill_area(std::uint32_t* corner, std::ptrdiff_t stride, int width, int heig
     }
     return;
   }
-  for (int y = 1; y < height; ++y) std::memcpy(corner + std::ptrdiff_t{y} * stride, corner, row_bytes);
+  for (int y = 1; y < height; ++y) {
+    std::memcpy(corner + std::ptrdiff_t{y} * stride, corner, row_bytes);
+  }
 }
 
 }  // namespace
 
 CanvasPicture::CanvasPicture()
-    : texels_{picture_width, picture_height,
-              std::vector<std::uint32_t>(std::size_t{picture_width} * std::size_t{picture_height})} {
+    : texels_{
+          picture_width, picture_height,
+          std::vector<std::uint32_t>(std::size_t{picture_width} * std::size_t{picture_height})} {
   set_size(picture_width, picture_height);
 }
 
