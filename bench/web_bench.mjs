@@ -526,7 +526,10 @@ ${table(rows)}
 The first frame is timed by the page's own clock from the start of the
 navigation to the first canvas update (pixels put, or an area of one colour
 filled: the screen the game clears first); a first visit runs in a fresh profile,
-the cached one after the service worker keeps the site. CPU is the main
+the cached one after the service worker keeps the site. A first visit's parts
+are, from the same start, the page's arrival, the later arrival of the
+program's two files (script and wasm), the wasm compiled and made (the
+promise of WebAssembly.instantiateStreaming) and the first frame. CPU is the main
 thread's busy time (Performance.getMetrics, TaskDuration) over ${rest_seconds} s at
 each screen, once its rest has grown to its longest; a key's time runs from
 the keydown event's time stamp (a tap's from its pointerdown) to the canvas
