@@ -84,8 +84,8 @@ void WebConsole::tell_screen(const FrameUpdate& update) {
     }
   }
   const std::string words = narrator_.announce(update.next);
-  // Those rows read as nothing: the page hears only of a frame that changes
-  // what is read.
+  // The border's rows read as nothing: the page hears only of a frame that
+  // changes what is read.
   if (!rows_changed && words.empty()) return;
   std::string rows;
   for (std::size_t row = 0; row < told_rows_.size(); ++row) {
