@@ -27,4 +27,6 @@ const PixelImage& WindowConsole::picture() const {
   return static_cast<const WindowFront*>(front_)->picture();
 }
 
-PixelImage WindowConsole::window_pixels() { return static_cast<WindowFront*>(front_)->window_pixels(); }
+PixelImage WindowConsole::window_pixels() {
+  return static_cast<WindowFront*>(front_)->window_pixels();
+}
