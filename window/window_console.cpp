@@ -15,7 +15,7 @@ WindowConsole::WindowConsole(OpenWindowFrontEnd* open_front, WindowOptions optio
                              std::string& reason)
     : options_(std::move(options)) {
   std::array<char, reason_room> why{};
-  front_ = open_front(options_.mute, this, why.data(), why.size());
+  front_ = open_front(options_.mute, &reports_, why.data(), why.size());
   if (front_ == nullptr) reason = why.data();
 }
 
@@ -77,16 +77,16 @@ int WindowConsole::start_program(const std::string& name) {
   return ConsoleCore::start_program(name);
 }
 
-void WindowConsole::key_arrived(const char* bytes, std::size_t size) noexcept {
-  queue_key(Key(bytes, size));
+void WindowConsole::Reports::key_arrived(const char* bytes, std::size_t size) noexcept {
+  con_.queue_key(Key(bytes, size));
 }
 
-SoundWay WindowConsole::decide_sound_way(bool mute, bool speaker_built) noexcept {
-  decide_sound(mute, speaker_built);
-  return sound_way();
+SoundWay WindowConsole::Reports::decide_sound_way(bool mute, bool speaker_built) noexcept {
+  con_.decide_sound(mute, speaker_built);
+  return con_.sound_way();
 }
 
-void WindowConsole::end_game(int status) noexcept {
+void WindowConsole::Reports::end_game(int status) noexcept {
   // The first reason to end is the one the game ends with.
-  if (!end_status_) end_status_ = status;
+  if (!con_.end_status_) con_.end_status_ = status;
 }

@@ -15,7 +15,7 @@
 // the other ending signals: 128 + the signal; the display gone: 1) ends it
 // here, once the front end's call has returned, by the core's one way out
 // to run_program.
-class WindowConsole final : public ConsoleCore, private WindowCore {
+class WindowConsole final : public ConsoleCore {
  public:
   // Opens the front end through open_front (the window module's entry), or
   // says in reason why it cannot; then opened() is false.
@@ -45,13 +45,23 @@ class WindowConsole final : public ConsoleCore, private WindowCore {
   void give_back() override;
   int start_program(const std::string& name) override;
 
-  void key_arrived(const char* bytes, std::size_t size) noexcept override;
-  SoundWay decide_sound_way(bool mute, bool speaker_built) noexcept override;
-  void end_game(int status) noexcept override;
+  // What the front end reports, taken into the core.
+  class Reports final : public WindowCore {
+   public:
+    explicit Reports(WindowConsole& con) : con_(con) {}
+    void key_arrived(const char* bytes, std::size_t size) noexcept override;
+    SoundWay decide_sound_way(bool mute, bool speaker_built) noexcept override;
+    void end_game(int status) noexcept override;
+
+   private:
+    WindowConsole& con_;
+  };
+
   // Ends the game, once the front end said it must.
   void end_if_due();
 
   WindowOptions options_;
+  Reports reports_{*this};
   WindowFrontEnd* front_ = nullptr;
   std::optional<int> end_status_;
 };
