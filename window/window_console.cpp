@@ -24,7 +24,10 @@ WindowConsole::~WindowConsole() {
 }
 
 void WindowConsole::end_if_due() {
-  if (end_status_) end_run(*end_status_);
+  if (!end_status_) return;
+  // The window goes first, as the terminal is given back before the end.
+  front_->give_back();
+  end_run(*end_status_);
 }
 
 bool WindowConsole::ready_to_draw(bool may_wait) {

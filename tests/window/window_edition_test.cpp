@@ -11,11 +11,12 @@
 namespace {
 
 // A front end that reports the end of the game, with status, in the call
-// named ends_in, and counts how often it is freed.
+// named ends_in, and counts how often it is given back and freed.
 struct EndingFront final : WindowFrontEnd {
   std::string ends_in;
   int status = 0;
   WindowCore* core = nullptr;
+  int given_back = 0;
   int destroyed = 0;
 
   void reached(const char* call) {
@@ -40,7 +41,7 @@ struct EndingFront final : WindowFrontEnd {
     reached("play_sound");
     return true;
   }
-  void give_back() noexcept override {}
+  void give_back() noexcept override { ++given_back; }
 };
 
 // The module's entry takes no data of the caller's: the front end it opens
@@ -53,7 +54,7 @@ WindowFrontEnd* open_ending_front(bool /*mute*/, WindowCore* core, char* /*reaso
   return front_to_open;
 }
 
-TEST(WindowEditionTest, AnEndSeenInAnyCallUnwindsWithItsStatus) {
+TEST(WindowEditionTest, AnEndSeenInAnyCallClosesTheWindowAndUnwindsWithItsStatus) {
   struct Case {
     const char* ends_in;
     std::function<void(Console&)> act;
@@ -81,6 +82,7 @@ TEST(WindowEditionTest, AnEndSeenInAnyCallUnwindsWithItsStatus) {
         ADD_FAILURE() << c.ends_in << ": the game went on";
       } catch (const ProgramEnd& end) {
         EXPECT_EQ(end.status, status) << c.ends_in;
+        EXPECT_EQ(front.given_back, 1) << c.ends_in << ": the window was not closed first";
       }
       EXPECT_EQ(front.destroyed, 0) << c.ends_in;
     }
