@@ -72,7 +72,11 @@ class Terminal:
         server.run("xdotool", "mousemove", "--sync", "200", "200")
         # Without a window manager nothing tells the terminal it has the
         # focus, and rxvt-unicode draws an unfocused window's cursor as a box.
-        server.run("xdotool", "windowfocus", "--sync", self.window)
+        def focused():
+            server.run("xdotool", "windowfocus", "--sync", self.window)
+            focus = server.run("xdotool", "getwindowfocus").stdout.strip()
+            return focus.isdigit() and int(focus) == int(self.window, 16)
+        self.wait(focused, "the focus")
 
     def find_window(self):
         tree = self.server.run("xwininfo", "-root", "-children").stdout
@@ -169,10 +173,16 @@ class TerminalTest(unittest.TestCase):
         return terminal
 
     def prompt_cursor(self, terminal):
+        """The cell after the prompt, once the cursor is drawn on it and
+        stays as it is for a moment (the focus may come just after)."""
+        seen = []
+
         def drawn():
             image = terminal.shot()
             cell = terminal.cell(image, 0, PROMPT_COLUMN)
-            return cell if cell != terminal.cell(image, 0, 70) else None
+            seen.append(cell if cell != terminal.cell(image, 0, 70) else None)
+            steady = len(seen) >= 4 and seen[-4:].count(seen[-1]) == 4
+            return seen[-1] if steady else None
         return terminal.wait(drawn, "the cursor after the prompt")
 
     def play(self, terminal, cursor_seen=True):
