@@ -46,9 +46,10 @@ std::string without_padding(std::string_view value) {
 
 TerminalCaps finished_caps(TerminalCaps raw) {
   for (std::string* cap :
-       {&raw.cup,   &raw.hpa,   &raw.cuf1, &raw.csr,  &raw.ind,   &raw.clear, &raw.sgr0,  &raw.op,
-        &raw.setaf, &raw.setab, &raw.bold, &raw.rev,  &raw.civis, &raw.cnorm, &raw.cvvis, &raw.ss,
-        &raw.smcup, &raw.rmcup, &raw.smkx, &raw.rmkx, &raw.bel,   &raw.cs,    &raw.cr,   &raw.flash}) {
+       {&raw.cup,   &raw.hpa,   &raw.cuf1,  &raw.csr,   &raw.ind,   &raw.clear,
+        &raw.sgr0,  &raw.op,    &raw.setaf, &raw.setab, &raw.bold,  &raw.rev,
+        &raw.civis, &raw.cnorm, &raw.cvvis, &raw.ss,    &raw.smcup, &raw.rmcup,
+        &raw.smkx,  &raw.rmkx,  &raw.bel,   &raw.cs,    &raw.cr,    &raw.flash}) {
     *cap = without_padding(*cap);
   }
   if (color_tier(raw) == ColorTier::direct) {

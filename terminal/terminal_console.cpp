@@ -268,8 +268,7 @@ void TerminalConsole::ask_terminal() {
       writer_->set_cursor_color(std::string("\x1b]12;") + game_cursor_color + "\x07",
                                 "\x1b]12;" + *color + "\x07");
     }
-  } else if (reversed && reversed->mode == reverse_screen_mode &&
-             reversed->setting == mode_reset) {
+  } else if (reversed && reversed->mode == reverse_screen_mode && reversed->setting == mode_reset) {
     // Its cursor's colour could not be asked, so it is left as it is.
     writer_->reverse_screen();
   }

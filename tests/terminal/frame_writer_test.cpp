@@ -444,7 +444,7 @@ TEST(TerminalCaps, ALightBackgroundIsTheLastFieldOfColorfgbg) {
     const char* colorfgbg;
     bool light;
   } cases[] = {
-      {"0;default;15", true}, {"0;15", true},   {"0;7", true},      {"15;default;0", false},
+      {"0;default;15", true},     {"0;15", true}, {"0;7", true},     {"15;default;0", false},
       {"default;default", false}, {"7;0", false}, {"15;115", false}, {"", false},
   };
   for (const auto& c : cases) EXPECT_EQ(light_background(c.colorfgbg), c.light) << c.colorfgbg;
