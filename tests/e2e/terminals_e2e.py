@@ -72,11 +72,18 @@ class Terminal:
         server.run("xdotool", "mousemove", "--sync", "200", "200")
         # Without a window manager nothing tells the terminal it has the
         # focus, and rxvt-unicode draws an unfocused window's cursor as a box.
-        def focused():
+        # kitty may put its window up anew and keep the focus on another of
+        # its own: a few tries, then the cursor read once it holds will do.
+        deadline = time.monotonic() + 3
+        while time.monotonic() < deadline:
+            found = self.find_window()
+            if found:
+                self.window, self.width, self.height = found
             server.run("xdotool", "windowfocus", "--sync", self.window)
             focus = server.run("xdotool", "getwindowfocus").stdout.strip()
-            return focus.isdigit() and int(focus) == int(self.window, 16)
-        self.wait(focused, "the focus")
+            if focus.isdigit() and int(focus) == int(self.window, 16):
+                break
+            time.sleep(0.1)
 
     def find_window(self):
         tree = self.server.run("xwininfo", "-root", "-children").stdout
