@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """The game in rxvt-unicode and kitty (Debian's), each under an X server of
 the test's own (Xvfb), read from the terminal's pixels: the cursor shows on
-the game's black cells, and the player's cursor shape (an underline set
-before the game) is the same after it.
+the game's black cells, and the player's cursor (an underline set before
+the game, in the theme's colour or one of the player's) is the same after it.
 
     terminals_e2e.py --game PATH [unittest arguments]
 
