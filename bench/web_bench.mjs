@@ -19,8 +19,8 @@ import zlib from 'node:zlib';
 import { fileURLToPath } from 'node:url';
 
 import {
-  Server, capture, is_attract, is_board, is_menu_waiting, is_score, launch_browser, lit,
-  open_page, sleep, to_menu, type, wait_for, BLUE, GREEN, BROWN,
+  Server, capture, is_attract, is_board, is_menu_waiting, is_score, is_title, launch_browser, lit,
+  open_page, sleep, to_menu, type, wait_for, BLUE, GREEN, BROWN, LIGHT_GREEN,
 } from '../tests/web/page_driver.mjs';
 
 const bench_dir = path.dirname(fileURLToPath(import.meta.url));
@@ -416,8 +416,12 @@ async function main() {
 
     const client = await page.createCDPSession();
     await client.send('Performance.enable');
-    await wait_for(page, 'the title', () => true);
-    const title = await cpu_share(client, 1.5);
+    // The pause itself: from the title's last line, drawn after its box, for
+    // half its 2 s, so that neither the drawing nor the attract screen after
+    // it falls inside however late the line is seen.
+    await wait_for(page, 'the title drawn whole',
+      (s) => is_title(s) && s.colors(16, 11).has(LIGHT_GREEN));
+    const title = await cpu_share(client, 1);
     rows.push(['the title held (its pause)', `${fmt(title, 2)} % CPU`, '< 1 %', title < 1]);
     await wait_for(page, 'the attract screen', is_attract);
     const attract = await cpu_share(client, rest_seconds);
