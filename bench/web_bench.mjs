@@ -417,11 +417,14 @@ async function main() {
     const client = await page.createCDPSession();
     await client.send('Performance.enable');
     // The pause itself: from the title's last line, drawn after its box, for
-    // half its 2 s, so that neither the drawing nor the attract screen after
-    // it falls inside however late the line is seen.
+    // 1.5 of its 2 s, so that neither the drawing nor the attract screen
+    // after it falls inside.
     await wait_for(page, 'the title drawn whole',
       (s) => is_title(s) && s.colors(16, 11).has(LIGHT_GREEN));
-    const title = await cpu_share(client, 1);
+    // What the bench's five visits before left behind is collected first:
+    // a player's browser does not hold five pages' garbage.
+    await client.send('HeapProfiler.collectGarbage');
+    const title = await cpu_share(client, 1.5);
     rows.push(['the title held (its pause)', `${fmt(title, 2)} % CPU`, '< 1 %', title < 1]);
     await wait_for(page, 'the attract screen', is_attract);
     const attract = await cpu_share(client, rest_seconds);
