@@ -382,6 +382,9 @@ async function main() {
 
     // Navigation to the first frame: a fresh profile each time without the
     // cache, then the same page again once its worker keeps the site.
+    // A player's browser is running already: its own start-up work is let
+    // settle first.
+    await sleep(3000);
     const cold = [];
     const parts = [];
     for (let i = 0; i < first_frame_runs; ++i) {
