@@ -16,13 +16,15 @@ import {
   BLACK, BLUE, BROWN, CYAN, Failure, GREEN, YELLOW, LIGHT_BLUE, LIGHT_CYAN, LIGHT_GREEN, LIGHT_GREY, LIGHT_RED,
   PALETTE, PICTURE_H, PICTURE_W, RED, Server, TIMEOUT, WHITE, capture, check, is_attract,
   is_blue, is_board, is_menu, is_menu_waiting, is_score, is_title, launch_browser, lit, open_page,
-  png_of, sleep, source_dir, to_menu, type, wait_for,
+  png_of, sleep, source_dir, to_menu, type, wait_for, browser_name,
 } from './page_driver.mjs';
 import {
   LABEL_COLUMN, board_column, clue_column, code_length, guess_label_column, guess_row,
   guesses_allowed, header_row, hint_row, letter_count, level_color, range_label_row,
   results_label_column, skill_label_row, slot_column, title_row,
 } from './board_geometry.mjs';
+import { SoundDevice } from './sound_device.mjs';
+import { XDesktop } from './x_desktop.mjs';
 
 function parse_arguments(argv) {
   const options = { shots: '' };
@@ -412,16 +414,20 @@ groups.Win = async ({ page }) => {
   console.log(`won level 1 in ${played[1]} guesses, level 4 in ${played[4]}`);
 };
 
+// The instructions' first page, complete: the key help at the bottom and
+// the page's text.
+function is_instructions(s) {
+  return s.is(1, 3, GREEN) && s.is(22, 6, GREEN, BLACK) && [5, 7, 19].every((row) =>
+    s.colors(row, 2).has(YELLOW) || s.colors(row, 3).has(YELLOW) || s.colors(row, 4).has(YELLOW));
+}
+
 // A key typed the moment a screen shows that it waits for it always lands:
 // the keyboard is emptied before the screen is shown, never after.
 groups.Moment = async ({ page }) => {
   await to_menu(page);
   for (let round = 0; round < 5; ++round) {
     await type(page, 'KeyI');
-    // Complete: the key help at the bottom and the first page's text.
-    await wait_for(page, `the instructions, round ${round}`, (s) => s.is(1, 3, GREEN) &&
-      s.is(22, 6, GREEN, BLACK) && [5, 7, 19].every((row) => s.colors(row, 2).has(YELLOW) ||
-      s.colors(row, 3).has(YELLOW) || s.colors(row, 4).has(YELLOW)));
+    await wait_for(page, `the instructions, round ${round}`, is_instructions);
     await type(page, 'Escape');
     await wait_for(page, `the menu again, round ${round}`, is_menu_waiting);
   }
@@ -511,7 +517,19 @@ async function beep_at_menu(page) {
   await wait_for(page, 'the menu waiting after the beep', is_menu_waiting);
 }
 
-groups.Sound = async ({ page, server }) => {
+// The sounds the sound card heard, each near its pitch, length and level:
+// the PC speaker's square wave at a quarter of full scale.
+function check_heard(sound, what, hz, seconds) {
+  check(Math.abs(sound.hz - hz) <= 0.03 * hz && Math.abs(sound.seconds - seconds) <= 0.003 &&
+        sound.peak > 0.2 && sound.peak < 0.3,
+  `${what} was heard at ${sound.hz.toFixed(1)} Hz for ${(1000 * sound.seconds).toFixed(1)} ms, ` +
+  `peak ${sound.peak.toFixed(3)}, not ${hz} Hz for ${(1000 * seconds).toFixed(1)} ms`);
+}
+
+// Where the browser has a sound card of the test's own (Firefox), what it
+// plays is heard there: the first beep after the first key, and the click
+// of a letter after the speaker slept, whole.
+groups.Sound = async ({ page, server, sound }) => {
   await count_sounds(page);
   await page.goto(server.url);
   await wait_for(page, 'the attract screen', is_attract);
@@ -528,11 +546,15 @@ groups.Sound = async ({ page, server }) => {
   });
   await beep_at_menu(page);
   check((await audio_counts(page)).asked >= 1, 'the beep asked for no sound');
-  // Headless Firefox here has no audio device: its context never runs, and
-  // the page is seen to ask for the sound, not to play it.
-  if (page.browser().vt_name === 'firefox') return;
-  check((await audio_counts(page)).tones >= 1, 'the beep made no sound');
-  // Between sounds the speaker sleeps, and wakes for the next one whole.
+  check((await audio_counts(page)).tones >= 1, 'the beep made no sound: the speaker is ' +
+    `${(await page.evaluate(() => Module.vt.speaker_state())).state}`);
+  if (sound) check_heard((await sound.heard(1, 'the beep'))[0], 'the beep', 800, 0.25);
+  // Between sounds the speaker sleeps, and wakes for the next one whole:
+  // a letter's click on the board.
+  await type(page, 'KeyP');
+  const [row, col] = [guess_row(1, 1), slot_column(1, 0)];
+  await wait_for(page, 'the cursor on the first slot', (s) => cursor_on_slot(s, 1, row, 0),
+    3 * TIMEOUT);
   const speaker = () => page.evaluate(() => Module.vt.speaker_state());
   const deadline = Date.now() + TIMEOUT;
   while ((await speaker()).state !== 'suspended') {
@@ -540,11 +562,26 @@ groups.Sound = async ({ page, server }) => {
     await sleep(100);
   }
   const tones = (await audio_counts(page)).tones;
-  await beep_at_menu(page);
+  await type(page, 'KeyA');
+  await wait_for(page, 'the A in its slot', (s) => s.is(row, col, BLACK, LIGHT_BLUE));
   check((await audio_counts(page)).tones > tones, 'no sound after the speaker slept');
+  // The click: 200 Hz for one tick of the PC's clock.
+  if (sound) {
+    const heard = await sound.heard(2, 'the click');
+    check_heard(heard[1], 'the click', 200, 1 / 18.2);
+    console.log(`the sound card heard ${heard.map((h) => `${h.hz.toFixed(1)} Hz for ` +
+      `${(1000 * h.seconds).toFixed(1)} ms`).join(', ')}`);
+  }
   const woken = await speaker();
   check(woken.resumes.length >= 1, 'the speaker was never woken');
   console.log(`the speaker woke in ${woken.resumes.map((ms) => ms.toFixed(1)).join(', ')} ms`);
+};
+// Firefox plays to a sound card of the test's own; Chromium's headless
+// audio plays to none.
+groups.Sound.setup = (browser) => {
+  if (browser !== 'firefox') return {};
+  const sound = SoundDevice.open();
+  return { launch: { sound }, sound, close: () => sound.close() };
 };
 
 groups.Mute = async ({ page, server }) => {
@@ -1160,14 +1197,19 @@ async function main() {
   }
   check(fs.existsSync(path.join(options.site, 'index.html')), `no site in ${options.site}`);
   const server = await Server.start(options.site);
-  const browser = await launch_browser();
+  // What a group needs around the browser (a sound card, a desktop), made
+  // before it starts and put away after it has closed.
+  let around = {};
+  let browser = null;
   try {
+    if (group.setup) around = await group.setup(browser_name());
+    browser = await launch_browser(browser_name(), around.launch);
     const page = await open_page(browser);
     if (!['Sound', 'Mute', 'Offline', 'SingleFile', 'Rest', 'Update', 'UpdateOlderDates',
       ...Object.keys(TOUCH_DEVICES)].includes(options.group)) {
       await page.goto(server.url);
     }
-    await group({ page, server });
+    await group({ page, server, ...around });
     check(page.errors.length === 0, `the page failed: ${page.errors.join('; ')}`);
     console.log(`${options.group}: passed`);
     return 0;
@@ -1175,7 +1217,8 @@ async function main() {
     console.error(`${options.group}: ${error instanceof Failure ? error.message : error.stack}`);
     return 1;
   } finally {
-    await browser.close();
+    if (browser) await browser.close();
+    if (around.close) await around.close();
     await server.stop();
   }
 }
