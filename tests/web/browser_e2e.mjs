@@ -24,7 +24,7 @@ import {
   results_label_column, skill_label_row, slot_column, title_row,
 } from './board_geometry.mjs';
 import { SoundDevice } from './sound_device.mjs';
-import { XDesktop } from './x_desktop.mjs';
+import { MissingProgram, XDesktop } from './x_desktop.mjs';
 
 function parse_arguments(argv) {
   const options = { shots: '' };
@@ -485,6 +485,71 @@ groups.Keys = async ({ page }) => {
   await full_screen(true);
   await full_screen(false);
   await wait_for(page, 'the menu still waiting', is_menu_waiting);
+};
+
+// The rows of the page's text copy of the screen.
+const screen_rows = (page) => page.$$eval('#screen-text div', (rows) => rows.map((r) => r.textContent));
+
+// In full screen Esc is the game's (the page locks it through Keyboard
+// Lock): it leaves the instructions and gives up a game, and full screen
+// stays; held down, it is the browser's and ends full screen; out of full
+// screen the lock is let go, so that Esc in a full screen the page did not
+// lock is the browser's at once. Chromium in a window of an X desktop,
+// with keys from the X keyboard: headless, and with the keys puppeteer
+// sends, Esc never reaches the browser's own handling, so a lock makes no
+// difference there.
+groups.FullScreen = async ({ page, desktop }) => {
+  await page.bringToFront();
+  await page.evaluate(() => {
+    window.vt_escapes = 0;
+    window.addEventListener('keydown', (event) => {
+      if (event.key === 'Escape') window.vt_escapes += 1;
+    }, true);
+  });
+  const full = () => page.evaluate(() => document.fullscreenElement !== null);
+  const until_full = async (want, what) => {
+    const deadline = Date.now() + TIMEOUT;
+    while ((await full()) !== want) {
+      check(Date.now() < deadline, what);
+      await sleep(20);
+    }
+  };
+  const escapes = () => page.evaluate(() => window.vt_escapes);
+  await wait_for(page, 'the attract screen', is_attract);
+  desktop.key('space');
+  await wait_for(page, 'the menu waiting', is_menu_waiting);
+  desktop.key('alt+Return');
+  await until_full(true, 'Alt+Enter did not enter full screen');
+  desktop.key('i');
+  await wait_for(page, 'the instructions', is_instructions);
+  desktop.key('Escape');
+  await wait_for(page, 'the menu after Esc on the instructions', is_menu_waiting);
+  check(await full(), 'Esc on the instructions left full screen');
+  desktop.key('p');
+  await wait_for(page, 'the cursor on the first slot', (s) => cursor_on_slot(s, 1, guess_row(1, 1), 0),
+    3 * TIMEOUT);
+  desktop.key('Escape');
+  await wait_for(page, 'the end of the game given up', (s) => end_shown(s, 1), 3 * TIMEOUT);
+  const rows = await screen_rows(page);
+  check(/^ {9}THE ANSWER WAS: [A-J]{3} *$/.test(rows[17]) && /^ {9}\(HIT ANY KEY\) *$/.test(rows[18]),
+    `the end of the game given up reads "${rows[17]}" / "${rows[18]}"`);
+  check(await full(), 'Esc in a game left full screen');
+  // Held, Esc ends full screen as the browser says it will; the game takes
+  // the presses meanwhile (the end wait ends, the menu beeps).
+  await desktop.hold('Escape', 3000);
+  await until_full(false, 'Esc held down did not leave full screen');
+  await wait_for(page, 'the menu waiting after Esc held', is_menu_waiting, 3 * TIMEOUT);
+  await page.evaluate(() => document.documentElement.requestFullscreen());
+  await until_full(true, 'the page did not enter full screen by itself');
+  const before = await escapes();
+  desktop.key('Escape');
+  await until_full(false, 'Esc did not leave a full screen the page had not locked: ' +
+    'the lock outlived full screen');
+  check(await escapes() === before, 'Esc reached the page in a full screen it had not locked');
+};
+groups.FullScreen.setup = async () => {
+  const desktop = await XDesktop.start();
+  return { launch: { display: desktop.name }, desktop, close: () => desktop.stop() };
 };
 
 // No audio context until the first key; then one, and a beep sounds
@@ -1214,6 +1279,10 @@ async function main() {
     console.log(`${options.group}: passed`);
     return 0;
   } catch (error) {
+    if (error instanceof MissingProgram) {
+      console.error(`${options.group}: skipped: ${error.message}`);
+      return 77;
+    }
     console.error(`${options.group}: ${error instanceof Failure ? error.message : error.stack}`);
     return 1;
   } finally {
