@@ -19,11 +19,15 @@ struct ProgramEnd {
 // The one facility through which the game sees the world: the 40 x 25 colour
 // text screen, the keyboard, the speaker, random numbers, the clock and the
 // hand-over to another program. The screen operations act on the TextScreen
-// that every console shares; the rest is each console's own.
+// that every console shares. The rest is ConsoleCore's, on which every
+// console is built (the terminal, the window, the page, and the headless
+// console of the tools and tests), so that keys, waits and sounds behave
+// the same on each; a front end only shows frames and takes input.
 //
-// Drawing only changes the TextScreen: a frame reaches the player's screen at
-// the console's next wait (a poll, a sound, a pause, the hand-over), or when
-// a cell drawn since the last frame is drawn again (ConsoleCore).
+// Drawing only changes the TextScreen, which nothing reads back: what the
+// player sees is the frame the core shows, at the console's next wait (a
+// poll, a sound, a pause, the hand-over), or when a cell drawn since the
+// last frame is drawn again.
 //
 // How the program ends: the game ends it only by returning from
 // run_program after the hand-over. Everything else that ends it (a signal
@@ -65,28 +69,18 @@ class Console {
 
   // Never waits long: "" when no key is waiting, else the oldest key.
   virtual Key read_key() = 0;
-  // Polls read_key until it returns a key. A console may instead rest until
-  // one comes, with no poll in between.
-  virtual Key wait_for_key() {
-    Key key;
-    while ((key = read_key()).empty()) {
-    }
-    return key;
-  }
-  // Discards every key already typed. A console that rests in read_key
-  // empties its keyboard without resting, so that only keys typed before
-  // the flush are lost.
-  virtual void flush_keys() {
-    while (!read_key().empty()) {
-    }
-  }
+  // Waits until a key comes and returns it.
+  virtual Key wait_for_key() = 0;
+  // Discards every key already typed, without waiting, so that only keys
+  // typed before the flush are lost.
+  virtual void flush_keys() = 0;
 
   virtual void beep() = 0;
   // hz hertz for ticks clock ticks of 1/18.2 second; returns when it is over.
   virtual void tone(int hz, int ticks) = 0;
   // Holds the screen as it stands for about this long; keys pressed meanwhile
-  // stay waiting. A console that cannot be watched need not wait at all.
-  virtual void pause(int milliseconds) { static_cast<void>(milliseconds); }
+  // stay waiting.
+  virtual void pause(int milliseconds) = 0;
   // The next number of a uniform sequence in [0, 1).
   virtual double random() = 0;
   virtual void seed_random(unsigned seed) = 0;
@@ -98,8 +92,6 @@ class Console {
   // no programs), with the status this program then ends with, on every
   // front end.
   virtual int hand_over(const std::string& name) = 0;
-
-  const TextScreen& screen() const { return screen_; }
 
  protected:
   TextScreen screen_;

@@ -90,11 +90,11 @@ class ConsoleCore : public Console {
   // the program (start_program); returns its status when it did not start.
   int hand_over(const std::string& name) final;
 
-  // The oldest key that has already arrived, or "" at once: never rests.
-  Key take_arrived_key();
-
  protected:
   ConsoleCore();
+
+  // The oldest key that has already arrived, or "" at once: never rests.
+  Key take_arrived_key();
 
   // Shows the frames the screen held since the last wait, each for a frame
   // time, then the screen as it stands. A front end that cannot draw now

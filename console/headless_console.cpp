@@ -4,8 +4,17 @@
 #include <utility>
 
 void HeadlessConsole::press(const std::vector<Key>& keys) {
-  pressed_.insert(pressed_.end(), keys.begin(), keys.end());
+  for (const Key& key : keys) {
+    script_.push_back({key, false, pending_wait_});
+    pending_wait_ = 0;
+  }
 }
+
+void HeadlessConsole::press_text(const std::string& text) {
+  for (const char ch : text) press(Key(1, ch));
+}
+
+void HeadlessConsole::type_ahead(const Key& key) { script_.push_back({key, true, 0}); }
 
 void HeadlessConsole::script_random(const std::vector<double>& numbers, std::size_t after_keys) {
   scripted_.push_back({numbers, after_keys});
@@ -21,19 +30,43 @@ void HeadlessConsole::release_numbers() {
 }
 
 double HeadlessConsole::random() {
-  if (numbers_.empty()) return ConsoleCore::random();
-  const double number = numbers_.front();
-  numbers_.pop_front();
+  double number = 0;
+  if (numbers_.empty()) {
+    number = ConsoleCore::random();
+  } else {
+    number = numbers_.front();
+    numbers_.pop_front();
+  }
+  draws_.push_back(number);
   return number;
+}
+
+void HeadlessConsole::forget() {
+  frames_.clear();
+  log_.clear();
+  arrivals_.clear();
+  draws_.clear();
 }
 
 bool HeadlessConsole::ready_to_draw(bool /*may_wait*/) { return true; }
 
 void HeadlessConsole::show(const FrameUpdate& update) {
-  if (update.change.any()) frames_.push_back(update.change);
+  if (!update.change.any()) return;
+  on_view_ = ShownFrame{update.next, update.change};
+  frames_.push_back(on_view_);
+}
+
+void HeadlessConsole::arrive(Key key) {
+  arrived_.push_back(std::move(key));
+  ++keys_arrived_;
+  release_numbers();
 }
 
 bool HeadlessConsole::take_input() {
+  while (!script_.empty() && script_.front().ahead) {
+    arrive(std::move(script_.front().key));
+    script_.pop_front();
+  }
   while (!arrived_.empty()) {
     queue_key(std::move(arrived_.front()));
     arrived_.pop_front();
@@ -42,16 +75,26 @@ bool HeadlessConsole::take_input() {
 }
 
 bool HeadlessConsole::wait_for_input(int /*milliseconds*/) {
-  if (pressed_.empty()) {
+  ++input_rests_;
+  if (player_) player_();
+  if (!script_.empty() && script_.front().ahead) {
+    idle_rests_ = 0;
+    return true;
+  }
+  if (script_.empty()) {
     // The program waits for a key the script does not have: the run is over.
     if (++idle_rests_ > idle_limit_) end_run(script_spent_status);
     return false;
   }
   idle_rests_ = 0;
-  arrived_.push_back(std::move(pressed_.front()));
-  pressed_.pop_front();
-  ++keys_arrived_;
-  release_numbers();
+  Scripted& next = script_.front();
+  if (next.wait > 0) {
+    --next.wait;
+    return false;
+  }
+  arrivals_.push_back({next.key, frames_.size(), log_.size()});
+  arrive(std::move(next.key));
+  script_.pop_front();
   return true;
 }
 

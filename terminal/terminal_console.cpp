@@ -459,12 +459,16 @@ bool TerminalConsole::wait_for_input(int milliseconds) {
   std::array<pollfd, 2> fds = {pollfd{input_fd_, POLLIN, 0}, pollfd{events_fd_, POLLIN, 0}};
   const int ready = ::poll(fds.data(), fds.size(), milliseconds);
   if (ready <= 0) {
+    // A wait that ran out found the input empty as it ended: the look that
+    // follows it need not ask again.
+    input_empty_ = ready == 0;
     check_events(false);
     return ready < 0;
   }
   const bool woken = (fds[1].revents & POLLIN) != 0;
   if (woken) stop_signals_->drain();
   check_events(woken);
+  input_empty_ = false;
   input_ready_ = (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
   if ((fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0 && (fds[0].revents & POLLIN) == 0) {
     terminal_gone();
@@ -495,7 +499,8 @@ bool TerminalConsole::take_input() {
   // A read that filled its buffer may have taken the last byte there was:
   // only a look tells, since a read with nothing there would wait.
   const bool ready = std::exchange(input_ready_, false);
-  if (!ready && !input_arrived()) {
+  const bool empty = std::exchange(input_empty_, false);
+  if (!ready && (empty || !input_arrived())) {
     input_left_ = false;
     decoder_.finish();
     while (decoder_.has_key()) queue_key(decoder_.take_key());

@@ -121,4 +121,5 @@ class TerminalConsole final : public ConsoleCore {
   int escape_wait_ms_ = 25;
   bool input_left_ = false;   // the last read filled its buffer
   bool input_ready_ = false;  // the last wait found input to read
+  bool input_empty_ = false;  // the last wait ran out with nothing to read
 };

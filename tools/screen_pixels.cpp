@@ -1,6 +1,6 @@
 // The window edition's picture of a screen of the game, unscaled, for tests
 // that compare another edition's pixels with it: runs the whole program on
-// the scripted console, presses the keys of a script while it waits, and
+// the headless console, presses the keys of a script while it waits, and
 // when the script is spent and the game waits for more, writes the 360 x 400
 // picture twice, with the cursor lit (PREFIX.lit.ppm) and dark
 // (PREFIX.dark.ppm), since a blinking cursor may be seen either way.
@@ -26,8 +26,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string prefix = argv[1];
+  const TextScreen shown = shown_screen(*con);
   for (const bool lit : {true, false}) {
-    if (!write_screen_ppm(con->screen(), lit, prefix + (lit ? ".lit.ppm" : ".dark.ppm"), error)) {
+    if (!write_screen_ppm(shown, lit, prefix + (lit ? ".lit.ppm" : ".dark.ppm"), error)) {
       std::cerr << "screen_pixels: " << error << '\n';
       return 1;
     }

@@ -1,4 +1,4 @@
-// Draws a picture of the game: runs the whole program on the scripted
+// Draws a picture of the game: runs the whole program on the headless
 // console, presses the keys of a script while it waits, and when the script
 // is spent and the game waits for more, writes the screen as an SVG, and
 // beside it (the same name, ending .png) the window edition's picture of it.
@@ -29,14 +29,15 @@ int main(int argc, char** argv) {
     return 2;
   }
 
+  const TextScreen shown = shown_screen(*con);
   std::ofstream file(output, std::ios::binary);
-  file << screen_svg(con->screen(), argv[2]);
+  file << screen_svg(shown, argv[2]);
   if (!file) {
     std::cerr << "screen_svg: cannot write " << output << '\n';
     return 1;
   }
   const std::string png = output.substr(0, output.rfind('.')) + ".png";
-  if (!write_screen_png(con->screen(), png, error)) {
+  if (!write_screen_png(shown, png, error)) {
     std::cerr << "screen_svg: " << error << '\n';
     return 1;
   }

@@ -23,7 +23,7 @@ TEST(ConsoleCore, ACellDrawnAgainBeforeAWaitShowsTheFrameItOverwritesForAFrameTi
   con.set_text_mode();
   con.pause(0);  // the first frame: every cell
   ASSERT_EQ(con.frames().size(), 1U);
-  EXPECT_TRUE(con.frames()[0].whole);
+  EXPECT_TRUE(con.frames()[0].change.whole);
   con.move_cursor(3, 5);
   con.print_text("A");
   con.move_cursor(3, 5);
@@ -31,9 +31,9 @@ TEST(ConsoleCore, ACellDrawnAgainBeforeAWaitShowsTheFrameItOverwritesForAFrameTi
   con.pause(100);
   ASSERT_EQ(con.frames().size(), 3U);
   for (const std::size_t i : {1U, 2U}) {
-    EXPECT_FALSE(con.frames()[i].whole);
-    EXPECT_EQ(cells_changed(con.frames()[i]), 1);
-    EXPECT_TRUE(con.frames()[i].changed(3, 5));
+    EXPECT_FALSE(con.frames()[i].change.whole);
+    EXPECT_EQ(cells_changed(con.frames()[i].change), 1);
+    EXPECT_TRUE(con.frames()[i].change.changed(3, 5));
   }
   EXPECT_EQ(con.log(), (std::vector<std::string>{"rest 0", "rest 16", "rest 100"}));
   // Nothing changed: the next wait shows nothing new.
@@ -52,7 +52,7 @@ TEST(ConsoleCore, TheRisingMenuIsOneScrollAndItsNewRow) {
   con.move_cursor(24, 1);
   con.new_line();  // rows 1 to 24 move up; row 24 empties
   con.pause(0);
-  const FrameChange& risen = con.frames().back();
+  const FrameChange& risen = con.frames().back().change;
   EXPECT_TRUE(risen.scrolled);
   for (int r = 1; r < 24; ++r) EXPECT_EQ(risen.after_scroll[static_cast<std::size_t>(r - 1)], 0U);
   EXPECT_EQ(risen.after_scroll[23], (std::uint64_t{1} << 40) - 1) << "row 24 is drawn whole";
@@ -69,6 +69,12 @@ TEST(ConsoleCore, KeysArriveWhileTheProgramWaitsAndAFlushLosesOnlyThoseAlreadyTh
   EXPECT_EQ(con.wait_for_key(), "b");
   EXPECT_EQ(con.read_key(), "c");
   EXPECT_FALSE(con.keys_left());
+  // Keys typed before the program looks are in the keyboard already: a
+  // flush loses them, and the next key pressed is the one read.
+  con.type_ahead("t");
+  con.press("d");
+  con.flush_keys();
+  EXPECT_EQ(con.wait_for_key(), "d");
 }
 
 TEST(ConsoleCore, SoundsComeAfterTheirFrameAndAHandOverThatStartsNothingReturnsItsStatus) {
@@ -142,7 +148,7 @@ TEST(ConsoleCore, AProgramThatWaitsOnceTheScriptIsSpentIsEnded) {
 TEST(ConsoleCore, ScriptedNumbersComeOnceTheirKeysHaveArrived) {
   HeadlessConsole con;
   con.seed_random(7);
-  con.press({"p"});
+  con.press("p");
   con.script_random({0.25, 0.5}, 1);
   const double before = con.random();
   EXPECT_NE(before, 0.25);

@@ -1,35 +1,35 @@
 // The house style, by example: a test names the behaviour it pins down, sets
 // up the smallest screen that shows it, and compares whole rows against the
-// expected text and colours, written out as the player would see them. A
-// test of a whole screen compares the console's screen dumps the same way
-// (tests/screens/).
+// expected text and colours, written out as the player would see them, in
+// the frame the console was shown. A test of a whole screen compares the
+// whole frame the same way (tests/screens/).
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "tests/support/scripted_console.hpp"
+#include "tests/support/screen_text.hpp"
 
 namespace {
 
-std::string spaces(int n) { return std::string(static_cast<std::size_t>(n), ' '); }
-
 TEST(TextScreen, ClearFillsEveryCellInTheCurrentColorsAndHomesTheCursor) {
-  ScriptedConsole con;
+  HeadlessConsole con;
   con.move_cursor(9, 9);
   con.set_colors(11, 4);
   con.clear_screen();
+  const Seen s = seen(con);
   for (int row = 1; row <= 25; ++row) {
-    EXPECT_EQ(con.row_text(row), spaces(40));
-    EXPECT_EQ(con.row_fg(row), std::string(40, 'B'));
-    EXPECT_EQ(con.row_bg(row), std::string(40, '4'));
+    EXPECT_EQ(s.row_text(row), spaces(40));
+    EXPECT_EQ(s.row_fg(row), std::string(40, 'B'));
+    EXPECT_EQ(s.row_bg(row), std::string(40, '4'));
   }
-  EXPECT_EQ(con.screen().cursor_row(), 1);
-  EXPECT_EQ(con.screen().cursor_column(), 1);
+  const NextText next = next_text(con);
+  EXPECT_EQ(next.row, 1);
+  EXPECT_EQ(next.column, 1);
 }
 
 TEST(TextScreen, PrintWritesInTheCurrentColorsAndAdvancesTheCursor) {
-  ScriptedConsole con;
+  HeadlessConsole con;
   con.set_colors(0, 7);
   con.clear_screen();
   con.move_cursor(3, 5);
@@ -37,15 +37,16 @@ TEST(TextScreen, PrintWritesInTheCurrentColorsAndAdvancesTheCursor) {
   con.print_text("AB");
   con.set_foreground(12);
   con.print_text(std::string("\xFE\0", 2));
-  EXPECT_EQ(con.text_at(3, 4, 8), std::string(" AB\xFE\0", 5));
-  EXPECT_EQ(con.screen().cell(3, 8).ch, 0);  // character 0 is a blank cell
-  EXPECT_EQ(con.fg_at(3, 4, 9), "0EECC0");
-  EXPECT_EQ(con.bg_at(3, 4, 9), "711117");
-  EXPECT_EQ(con.screen().cursor_column(), 9);
+  const Seen s = seen(con);
+  EXPECT_EQ(s.text_at(3, 4, 8), std::string(" AB\xFE\0", 5));
+  EXPECT_EQ(s.cell(3, 8).ch, 0);  // character 0 is a blank cell
+  EXPECT_EQ(s.fg_at(3, 4, 9), "0EECC0");
+  EXPECT_EQ(s.bg_at(3, 4, 9), "711117");
+  EXPECT_EQ(next_text(con).column, 9);
 }
 
 TEST(TextScreen, NewLineFromRow24ScrollsRows1To24AndLeavesRow25) {
-  ScriptedConsole con;
+  HeadlessConsole con;
   for (int row = 1; row <= 25; ++row) {
     con.move_cursor(row, 1);
     con.print_text("row " + std::to_string(row));
@@ -53,44 +54,49 @@ TEST(TextScreen, NewLineFromRow24ScrollsRows1To24AndLeavesRow25) {
   con.move_cursor(24, 7);
   con.set_colors(15, 2);
   con.print_line("!");
-  EXPECT_EQ(con.text_at(1, 1, 5), "row 2");
-  EXPECT_EQ(con.text_at(23, 1, 7), "row 24!");
-  EXPECT_EQ(con.row_text(24), spaces(40));
-  EXPECT_EQ(con.row_bg(24), std::string(40, '2'));
-  EXPECT_EQ(con.text_at(25, 1, 6), "row 25");
-  EXPECT_EQ(con.screen().cursor_row(), 24);
-  EXPECT_EQ(con.screen().cursor_column(), 1);
+  const Seen s = seen(con);
+  EXPECT_EQ(s.text_at(1, 1, 5), "row 2");
+  EXPECT_EQ(s.text_at(23, 1, 7), "row 24!");
+  EXPECT_EQ(s.row_text(24), spaces(40));
+  EXPECT_EQ(s.row_bg(24), std::string(40, '2'));
+  EXPECT_EQ(s.text_at(25, 1, 6), "row 25");
+  const NextText next = next_text(con);
+  EXPECT_EQ(next.row, 24);
+  EXPECT_EQ(next.column, 1);
 }
 
 TEST(TextScreen, NewLineAboveRow24MovesDownWithoutScrolling) {
-  ScriptedConsole con;
+  HeadlessConsole con;
   con.move_cursor(1, 1);
   con.print_text("top");
   con.move_cursor(23, 30);
   con.new_line();
-  EXPECT_EQ(con.screen().cursor_row(), 24);
-  EXPECT_EQ(con.screen().cursor_column(), 1);
-  EXPECT_EQ(con.text_at(1, 1, 3), "top");
+  const NextText next = next_text(con);
+  EXPECT_EQ(next.row, 24);
+  EXPECT_EQ(next.column, 1);
+  EXPECT_EQ(seen(con).text_at(1, 1, 3), "top");
   con.move_cursor(25, 10);
   con.new_line();
-  EXPECT_EQ(con.screen().cursor_row(), 25);
-  EXPECT_EQ(con.text_at(1, 1, 3), "top");
+  EXPECT_EQ(next_text(con).row, 25);
+  EXPECT_EQ(seen(con).text_at(1, 1, 3), "top");
 }
 
 TEST(TextScreen, PrintingPastColumn40IsDroppedAndTheGridStaysWhole) {
-  ScriptedConsole con;
+  HeadlessConsole con;
   con.move_cursor(5, 38);
   con.print_text("ABCDEFG");
-  EXPECT_EQ(con.text_at(5, 38, 40), "ABC");
-  EXPECT_EQ(con.text_at(6, 1, 5), spaces(5));
-  EXPECT_EQ(con.screen().cursor_column(), 41);
+  EXPECT_EQ(seen(con).text_at(5, 38, 40), "ABC");
+  EXPECT_EQ(seen(con).text_at(6, 1, 5), spaces(5));
+  // The cursor stands past the edge: the next text shows nowhere.
+  EXPECT_EQ(next_text(con).row, 0);
   con.print_text("more");
-  EXPECT_EQ(con.text_at(5, 38, 40), "ABC");
+  EXPECT_EQ(seen(con).text_at(5, 38, 40), "ABC");
   con.new_line();
-  EXPECT_EQ(con.screen().cursor_row(), 6);
+  EXPECT_EQ(next_text(con).row, 6);
   con.move_cursor(99, -3);
-  EXPECT_EQ(con.screen().cursor_row(), 25);
-  EXPECT_EQ(con.screen().cursor_column(), 1);
+  const NextText clamped = next_text(con);
+  EXPECT_EQ(clamped.row, 25);
+  EXPECT_EQ(clamped.column, 1);
 }
 
 TEST(TextScreen, NumberTextHasASignPositionAndPrintNumberATrailingSpace) {
@@ -100,12 +106,12 @@ TEST(TextScreen, NumberTextHasASignPositionAndPrintNumberATrailingSpace) {
   } cases[] = {{7, " 7"}, {0, " 0"}, {10, " 10"}, {-3, "-3"}, {12345678, " 12345678"}};
   for (const auto& c : cases) EXPECT_EQ(Console::number_text(c.n), c.text) << c.n;
 
-  ScriptedConsole con;
+  HeadlessConsole con;
   con.move_cursor(2, 1);
   con.print_text("[");
   con.print_number(10);
   con.print_text("]");
-  EXPECT_EQ(con.text_at(2, 1, 6), "[ 10 ]");
+  EXPECT_EQ(seen(con).text_at(2, 1, 6), "[ 10 ]");
 }
 
 // Row 2, columns 12 to 16, of each frame held.

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "game/game.hpp"
-#include "tests/support/scripted_console.hpp"
+#include "tests/support/screen_text.hpp"
 
 namespace {
 
@@ -173,7 +173,7 @@ Canvas expected_board(const LevelLayout& l) {
 }
 
 // Whatever was on the screen before, in other colours.
-void scribble(ScriptedConsole& con) {
+void scribble(HeadlessConsole& con) {
   con.set_colors(14, 2);
   for (int row = 1; row <= 25; ++row) {
     con.move_cursor(row, 1);
@@ -184,45 +184,48 @@ void scribble(ScriptedConsole& con) {
 TEST(DrawBoard, EveryLevelMatchesItsTableCellByCell) {
   for (const LevelLayout& l : layouts) {
     SCOPED_TRACE("level " + std::to_string(l.level));
-    ScriptedConsole con;
+    HeadlessConsole con;
     scribble(con);
     RunState state;
     state.level = l.level;
     draw_board(con, state);
 
+    EXPECT_TRUE(sounds(con.log()).empty());
     const Canvas want = expected_board(l);
+    const Seen s = seen(con);
     for (int row = 1; row <= 25; ++row) {
-      EXPECT_EQ(con.row_text(row), want.text[row]) << "row " << row;
-      EXPECT_EQ(con.row_fg(row), want.fg[row]) << "row " << row;
-      EXPECT_EQ(con.row_bg(row), want.bg[row]) << "row " << row;
+      EXPECT_EQ(s.row_text(row), want.text[row]) << "row " << row;
+      EXPECT_EQ(s.row_fg(row), want.fg[row]) << "row " << row;
+      EXPECT_EQ(s.row_bg(row), want.bg[row]) << "row " << row;
     }
+    EXPECT_FALSE(s.cursor().visible);
     // Guess entry takes over from here and sets what it needs itself.
-    EXPECT_EQ(con.screen().cursor_row(), l.range_row);
-    EXPECT_EQ(con.screen().cursor_column(), 33);
-    EXPECT_FALSE(con.screen().cursor_visible());
-    EXPECT_EQ(con.screen().foreground(), l.level + 8);
-    EXPECT_EQ(con.screen().background(), 0);
-    EXPECT_TRUE(con.log().empty());
+    const NextText next = next_text(con);
+    EXPECT_EQ(next.row, l.range_row);
+    EXPECT_EQ(next.column, 33);
+    EXPECT_EQ(next.fg, l.level + 8);
+    EXPECT_EQ(next.bg, 0);
   }
 }
 
 TEST(DrawBoard, Level4LeavesRow25AndColumns1And40AsCleared) {
-  ScriptedConsole con;
+  HeadlessConsole con;
   RunState state;
   state.level = 4;
   draw_board(con, state);
-  EXPECT_EQ(con.row_text(25), std::string(40, ' '));
-  EXPECT_EQ(con.row_fg(25), std::string(40, 'B'));
-  EXPECT_EQ(con.row_bg(25), std::string(40, '4'));
+  const Seen s = seen(con);
+  EXPECT_EQ(s.row_text(25), std::string(40, ' '));
+  EXPECT_EQ(s.row_fg(25), std::string(40, 'B'));
+  EXPECT_EQ(s.row_bg(25), std::string(40, '4'));
   for (int row = 1; row <= 24; ++row) {
     for (const int col : {1, 40}) {
-      EXPECT_EQ(con.text_at(row, col, col), " ") << row << "," << col;
-      EXPECT_EQ(con.bg_at(row, col, col), "4") << row << "," << col;
+      EXPECT_EQ(s.text_at(row, col, col), " ") << row << "," << col;
+      EXPECT_EQ(s.bg_at(row, col, col), "4") << row << "," << col;
     }
   }
   // Drawn down to row 24 without scrolling: the title is still on row 1.
-  EXPECT_EQ(con.text_at(1, 8, 33), "V-E-X-I-L-A-R  T-I-R-V-E-N");
-  EXPECT_EQ(con.text_at(24, 8, 33), "Press <ESC> if you give up");
+  EXPECT_EQ(s.text_at(1, 8, 33), "V-E-X-I-L-A-R  T-I-R-V-E-N");
+  EXPECT_EQ(s.text_at(24, 8, 33), "Press <ESC> if you give up");
 }
 
 }  // namespace

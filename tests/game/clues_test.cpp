@@ -4,11 +4,9 @@
 #include <string>
 
 #include "game/game.hpp"
-#include "tests/support/scripted_console.hpp"
+#include "tests/support/screen_text.hpp"
 
 namespace {
-
-std::string spaces(int n) { return std::string(static_cast<std::size_t>(n), ' '); }
 
 TEST(EvaluateClues, SampleCodesAndGuesses) {
   // Pieces in the order earned, then the spaces that pad to 2 x code length.
@@ -46,14 +44,14 @@ TEST(EvaluateClues, AnExactMatchWinsOverAnEarlierCopyOfTheSameLetter) {
 
 // A guess row of level 1 as the board leaves it: a space in column 24, then
 // marks and spaces in light grey on black.
-void draw_clue_area(ScriptedConsole& con, int row) {
+void draw_clue_area(HeadlessConsole& con, int row) {
   con.set_colors(7, 0);
   con.move_cursor(row, 24);
   con.print_text(" \xFE \xFE \xFE ");
 }
 
 TEST(ShowClues, PrintsFromColumn25InGreenAndRedKeepingTheBackground) {
-  ScriptedConsole con;
+  HeadlessConsole con;
   RunState state;
   state.level = 2;
   state.game.code = "BFED";
@@ -65,18 +63,20 @@ TEST(ShowClues, PrintsFromColumn25InGreenAndRedKeepingTheBackground) {
   con.set_colors(10, 5);
   con.move_cursor(9, 3);
   show_clues(con, state);
-  EXPECT_EQ(con.text_at(9, 24, 33), " C R      ");
-  EXPECT_EQ(con.fg_at(9, 25, 32), "AACCCCCC");
-  EXPECT_EQ(con.bg_at(9, 24, 33), "0555555550");
-  EXPECT_EQ(con.screen().cursor_row(), 9);
-  EXPECT_EQ(con.screen().cursor_column(), 33);
-  EXPECT_EQ(con.screen().foreground(), 12);
+  const Seen s = seen(con);
+  EXPECT_EQ(s.text_at(9, 24, 33), " C R      ");
+  EXPECT_EQ(s.fg_at(9, 25, 32), "AACCCCCC");
+  EXPECT_EQ(s.bg_at(9, 24, 33), "0555555550");
+  const NextText next = next_text(con);
+  EXPECT_EQ(next.row, 9);
+  EXPECT_EQ(next.column, 33);
+  EXPECT_EQ(next.fg, 12);
   EXPECT_EQ(state.game.guess, "AFDC");
   EXPECT_EQ(state.game.code, "BFED");
 }
 
 TEST(ShowClues, AGuessWithoutCluesBlanksTheMarksAndKeepsTheColor) {
-  ScriptedConsole con;
+  HeadlessConsole con;
   RunState state;
   state.level = 1;
   state.game.code = "ABC";
@@ -84,13 +84,14 @@ TEST(ShowClues, AGuessWithoutCluesBlanksTheMarksAndKeepsTheColor) {
   draw_clue_area(con, 12);
   con.set_colors(9, 0);
   show_clues(con, state);
-  EXPECT_EQ(con.text_at(12, 24, 31), spaces(8));
-  EXPECT_EQ(con.fg_at(12, 25, 30), "999999");
-  EXPECT_EQ(con.screen().foreground(), 9);
+  const Seen s = seen(con);
+  EXPECT_EQ(s.text_at(12, 24, 31), spaces(8));
+  EXPECT_EQ(s.fg_at(12, 25, 30), "999999");
+  EXPECT_EQ(next_text(con).fg, 9);
 }
 
 TEST(ShowClues, AllRightFillsTheWholeClueArea) {
-  ScriptedConsole con;
+  HeadlessConsole con;
   RunState state;
   state.level = 1;
   state.game.code = "CAB";
@@ -98,9 +99,10 @@ TEST(ShowClues, AllRightFillsTheWholeClueArea) {
   draw_clue_area(con, 8);
   con.set_colors(9, 0);
   show_clues(con, state);
-  EXPECT_EQ(con.text_at(8, 24, 31), " C C C  ");
-  EXPECT_EQ(con.fg_at(8, 25, 30), "AAAAAA");
-  EXPECT_EQ(con.bg_at(8, 24, 31), "00000000");
+  const Seen s = seen(con);
+  EXPECT_EQ(s.text_at(8, 24, 31), " C C C  ");
+  EXPECT_EQ(s.fg_at(8, 25, 30), "AAAAAA");
+  EXPECT_EQ(s.bg_at(8, 24, 31), "00000000");
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// Whole games on the scripted console: how each way of ending a game is
+// Whole games on the headless console: how each way of ending a game is
 // counted, shown and sounded, and the wait for the key that dismisses it.
 #include <gtest/gtest.h>
 
@@ -9,20 +9,20 @@
 #include <vector>
 
 #include "game/game.hpp"
-#include "tests/support/scripted_console.hpp"
+#include "tests/support/screen_text.hpp"
 
 namespace {
 
 const Key enter_key = "\r";
 const Key escape_key = "\x1B";
-const std::string click = "tone 200 1";
+const std::string click = tone_entry(200, 1);
 
 std::string padded(const std::string& text, int width) {
   return text + std::string(static_cast<std::size_t>(width) - text.size(), ' ');
 }
 
 // Random numbers that make new_code draw exactly this code.
-void script_code(ScriptedConsole& con, int level, const std::string& code) {
+void script_code(HeadlessConsole& con, int level, const std::string& code) {
   const int letters = skill_parameters(level).letter_count;
   for (const char c : code) con.script_random({(c - 'A' + 0.5) / letters});
 }
@@ -33,16 +33,17 @@ std::vector<Key> letters_of(const std::string& text) {
   return keys;
 }
 
-// Everything logged except the clicks of typed letters.
-std::vector<std::string> sounds(const ScriptedConsole& con) {
+// Every sound except the clicks of typed letters.
+std::vector<std::string> end_sounds(const HeadlessConsole& con) {
   std::vector<std::string> out;
-  std::copy_if(con.log().begin(), con.log().end(), std::back_inserter(out),
+  const std::vector<std::string> heard = sounds(con.log());
+  std::copy_if(heard.begin(), heard.end(), std::back_inserter(out),
                [](const std::string& s) { return s != click; });
   return out;
 }
 
 // The screen of a fresh board, to show what the end of a game leaves alone.
-void draw_fresh_board(ScriptedConsole& con, int level) {
+void draw_fresh_board(HeadlessConsole& con, int level) {
   RunState state;
   state.level = level;
   draw_board(con, state);
@@ -54,7 +55,7 @@ struct EndRows {
 const EndRows end_rows[] = {{1, 17, 18, 19}, {2, 18, 19, 20}, {3, 19, 20, 21}, {4, 20, 21, 22}};
 
 const std::vector<std::string> two_beeps = {"beep", "beep"};
-const std::vector<std::string> low_tone = {"tone 50 20"};
+const std::vector<std::string> low_tone = {tone_entry(50, 20)};
 
 TEST(PlayGame, EveryOutcomeAtEveryLevel) {
   const std::string codes[] = {"", "JAE", "LDAK", "NBMCA", "PONMLK"};
@@ -102,17 +103,18 @@ TEST(PlayGame, EveryOutcomeAtEveryLevel) {
     const int level = rows.level;
     const int allowed = skill_parameters(level).guesses_allowed;
     const std::string& code = codes[level];
-    ScriptedConsole board;
-    draw_fresh_board(board, level);
+    HeadlessConsole fresh;
+    draw_fresh_board(fresh, level);
+    const Seen board = seen(fresh);
     for (const auto& o : outcomes) {
       SCOPED_TRACE("level " + std::to_string(level) + ": " + o.how);
-      ScriptedConsole con;
+      HeadlessConsole con;
       RunState state;
       state.level = level;
       script_code(con, level, code);
       con.press(o.keys(code, allowed));
       con.press("k");
-      play_game(con, state);
+      play([&] { play_game(con, state); });
 
       EXPECT_EQ(state.game.code, code);
       EXPECT_EQ(state.stats.played[static_cast<std::size_t>(level)], 1);
@@ -123,93 +125,98 @@ TEST(PlayGame, EveryOutcomeAtEveryLevel) {
         EXPECT_EQ(state.stats.won[static_cast<std::size_t>(other)], 0);
       }
       EXPECT_EQ(state.game.guesses_used, o.guesses_used < 0 ? allowed : o.guesses_used);
-      EXPECT_EQ(sounds(con), o.sound);
+      EXPECT_EQ(end_sounds(con), o.sound);
       EXPECT_FALSE(con.keys_left());
 
-      EXPECT_EQ(con.text_at(rows.underscore_row, 9, 32), std::string(24, '_'));
-      EXPECT_EQ(con.fg_at(rows.underscore_row, 9, 32), std::string(24, '0'));
-      EXPECT_EQ(con.bg_at(rows.underscore_row, 9, 32), std::string(24, '7'));
-      EXPECT_EQ(con.text_at(rows.message_row, 9, 9), " ");
-      EXPECT_EQ(con.text_at(rows.message_row, 10, 32), padded(o.message(code), 23));
-      EXPECT_EQ(con.text_at(rows.key_row, 9, 32), padded(" (HIT ANY KEY)", 24));
+      // The end as the player saw it while the game waited for the last key.
+      const Seen shown = seen_at_last_key(con);
+      EXPECT_EQ(shown.text_at(rows.underscore_row, 9, 32), std::string(24, '_'));
+      EXPECT_EQ(shown.fg_at(rows.underscore_row, 9, 32), std::string(24, '0'));
+      EXPECT_EQ(shown.bg_at(rows.underscore_row, 9, 32), std::string(24, '7'));
+      EXPECT_EQ(shown.text_at(rows.message_row, 9, 9), " ");
+      EXPECT_EQ(shown.text_at(rows.message_row, 10, 32), padded(o.message(code), 23));
+      EXPECT_EQ(shown.text_at(rows.key_row, 9, 32), padded(" (HIT ANY KEY)", 24));
       for (const int row : {rows.message_row, rows.key_row}) {
-        EXPECT_EQ(con.fg_at(row, 9, 32), std::string(24, '7'));
-        EXPECT_EQ(con.bg_at(row, 9, 32), std::string(24, '0'));
+        EXPECT_EQ(shown.fg_at(row, 9, 32), std::string(24, '7'));
+        EXPECT_EQ(shown.bg_at(row, 9, 32), std::string(24, '0'));
       }
       // Around the box, the last label row and the hint line stay as drawn.
       for (int row = rows.underscore_row; row <= 25; ++row) {
         const bool box_row = row <= rows.key_row;
         const std::pair<int, int> spans[] = {{1, box_row ? 8 : 40}, {33, 40}};
         for (const auto& [from, to] : spans) {
-          EXPECT_EQ(con.text_at(row, from, to), board.text_at(row, from, to)) << row;
-          EXPECT_EQ(con.fg_at(row, from, to), board.fg_at(row, from, to)) << row;
-          EXPECT_EQ(con.bg_at(row, from, to), board.bg_at(row, from, to)) << row;
+          EXPECT_EQ(shown.text_at(row, from, to), board.text_at(row, from, to)) << row;
+          EXPECT_EQ(shown.fg_at(row, from, to), board.fg_at(row, from, to)) << row;
+          EXPECT_EQ(shown.bg_at(row, from, to), board.bg_at(row, from, to)) << row;
         }
       }
-      EXPECT_FALSE(con.screen().cursor_visible());
+      EXPECT_FALSE(shown.cursor().visible);
     }
   }
 }
 
 TEST(PlayGame, EachGuessGetsItsCluesOnItsOwnRow) {
-  ScriptedConsole con;
+  HeadlessConsole con;
   RunState state;
   script_code(con, 1, "ABC");
   con.press_text("ACB\rXYZ\rABC\r");
   con.press("k");
-  play_game(con, state);
+  play([&] { play_game(con, state); });
+  const Seen shown = seen_at_last_key(con);
   // Guess area (columns 12 to 18), then clue area (24 to 30).
-  EXPECT_EQ(con.text_at(8, 12, 18), " A C B ");
-  EXPECT_EQ(con.text_at(8, 24, 30), " C R R ");
-  EXPECT_EQ(con.fg_at(8, 25, 30), "AACCCC");
-  EXPECT_EQ(con.text_at(9, 12, 18), " X Y Z ");
-  EXPECT_EQ(con.text_at(9, 24, 30), "       ");
-  EXPECT_EQ(con.text_at(10, 12, 18), " A B C ");
-  EXPECT_EQ(con.text_at(10, 24, 30), " C C C ");
-  EXPECT_EQ(con.text_at(11, 12, 18), " \xFE \xFE \xFE ");
-  EXPECT_EQ(con.text_at(11, 24, 30), " \xFE \xFE \xFE ");
+  EXPECT_EQ(shown.text_at(8, 12, 18), " A C B ");
+  EXPECT_EQ(shown.text_at(8, 24, 30), " C R R ");
+  EXPECT_EQ(shown.fg_at(8, 25, 30), "AACCCC");
+  EXPECT_EQ(shown.text_at(9, 12, 18), " X Y Z ");
+  EXPECT_EQ(shown.text_at(9, 24, 30), "       ");
+  EXPECT_EQ(shown.text_at(10, 12, 18), " A B C ");
+  EXPECT_EQ(shown.text_at(10, 24, 30), " C C C ");
+  EXPECT_EQ(shown.text_at(11, 12, 18), " \xFE \xFE \xFE ");
+  EXPECT_EQ(shown.text_at(11, 24, 30), " \xFE \xFE \xFE ");
   EXPECT_EQ(state.game.guesses_used, 3);
-  EXPECT_EQ(con.text_at(18, 10, 21), "YOU GOT IT!!");
+  EXPECT_EQ(shown.text_at(18, 10, 21), "YOU GOT IT!!");
 }
 
 TEST(PlayGame, AGuessGivenUpGetsNoClues) {
-  ScriptedConsole con;
+  HeadlessConsole con;
   RunState state;
   state.level = 2;
   script_code(con, 2, "ABCD");
   con.press_text("DCBA\rAB\x1B");
   con.press("k");
-  play_game(con, state);
-  EXPECT_EQ(con.text_at(7, 25, 32), "R R R R ");
-  EXPECT_EQ(con.text_at(8, 10, 18), " A B \xFE \xFE ");
-  EXPECT_EQ(con.text_at(8, 24, 32), " \xFE \xFE \xFE \xFE ");
+  play([&] { play_game(con, state); });
+  const Seen shown = seen_at_last_key(con);
+  EXPECT_EQ(shown.text_at(7, 25, 32), "R R R R ");
+  EXPECT_EQ(shown.text_at(8, 10, 18), " A B \xFE \xFE ");
+  EXPECT_EQ(shown.text_at(8, 24, 32), " \xFE \xFE \xFE \xFE ");
   EXPECT_EQ(state.game.guesses_used, 1);
-  EXPECT_EQ(con.text_at(19, 10, 29), "THE ANSWER WAS: ABCD");
+  EXPECT_EQ(shown.text_at(19, 10, 29), "THE ANSWER WAS: ABCD");
 }
 
 TEST(PlayGame, TheNextGameStartsAfreshAndTheCountsAddUp) {
-  ScriptedConsole con;
+  HeadlessConsole con;
   RunState state;
   state.level = 3;
   script_code(con, 3, "EDCBA");
   con.press(escape_key);
   con.press("k");
-  play_game(con, state);
+  play([&] { play_game(con, state); });
   script_code(con, 3, "ABCDE");
   con.press_text("ABCDE\r");
   con.press("k");
-  play_game(con, state);
+  play([&] { play_game(con, state); });
+  const Seen shown = seen_at_last_key(con);
   EXPECT_EQ(state.game.code, "ABCDE");
   EXPECT_EQ(state.game.guesses_used, 1);
   EXPECT_FALSE(state.game.gave_up);
-  EXPECT_EQ(con.text_at(20, 10, 21), "YOU GOT IT!!");
+  EXPECT_EQ(shown.text_at(20, 10, 21), "YOU GOT IT!!");
   EXPECT_EQ(state.stats.played[3], 2);
   EXPECT_EQ(state.stats.won[3], 1);
 }
 
 // The end of a lost level 1 game, with the board drawn.
 struct Ending {
-  ScriptedConsole con;
+  HeadlessConsole con;
   RunState state;
   Ending() {
     draw_board(con, state);
@@ -222,23 +229,23 @@ TEST(EndGame, KeysTypedBeforeTheWaitAreDropped) {
   e.con.type_ahead("x");
   e.con.type_ahead(extended_key(scan::down));
   e.con.press(extended_key(scan::page_up));  // any key ends the wait, extended ones too
-  end_game(e.con, e.state);
+  play([&] { end_game(e.con, e.state); });
   EXPECT_FALSE(e.con.keys_left());
-  EXPECT_EQ(e.con.log(), low_tone);
+  EXPECT_EQ(sounds(e.con.log()), low_tone);
 }
 
 TEST(EndGame, EveryPollOfTheWaitDrawsOneRandomNumber) {
   std::vector<long> draws;
   for (const int idle : {0, 5, 50}) {
     Ending e;
-    e.con.type_ahead("x");  // read by the flush, which draws nothing
-    e.con.wait_polls(idle);
+    e.con.type_ahead("x");  // taken by the flush, which draws nothing
+    e.con.wait_rests(idle);
     e.con.press("k");
-    end_game(e.con, e.state);
-    const long polls = static_cast<long>(e.con.polls());
-    const long drawn = static_cast<long>(e.con.random_draws());
-    // The flush took two polls: the key typed ahead and the empty one after it.
-    EXPECT_EQ(drawn, polls - 2) << idle;
+    play([&] { end_game(e.con, e.state); });
+    // No key waits at any poll of the wait, so each poll rests once.
+    const long drawn = static_cast<long>(e.con.draws().size());
+    EXPECT_EQ(drawn, e.con.input_rests()) << idle;
+    EXPECT_EQ(drawn, idle + 1) << idle;
     draws.push_back(drawn);
   }
   EXPECT_EQ(draws[1] - draws[0], 5);

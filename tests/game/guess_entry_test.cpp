@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "game/game.hpp"
-#include "tests/support/scripted_console.hpp"
+#include "tests/support/screen_text.hpp"
 
 namespace {
 
@@ -21,7 +21,7 @@ Key ch(int code) { return Key(1, static_cast<char>(code)); }
 
 // A board drawn for the level, with some guesses already used.
 struct Entry {
-  ScriptedConsole con;
+  HeadlessConsole con;
   RunState state;
 
   Entry(int level, int guesses_used) {
@@ -30,52 +30,64 @@ struct Entry {
     state.game.guesses_used = guesses_used;
   }
   int row() const { return guess_row(state.level, state.game.guesses_used + 1); }
+  // Types the keys of the script into the board until entry returns.
+  void enter() {
+    play([&] { enter_guess(con, state); });
+  }
   // What the slots of a row show, one character per slot.
-  std::string slots(int row) const {
+  std::string slots(int row) {
+    const Seen s = seen(con);
     std::string out;
     for (int p = 0; p < state.level + 2; ++p) {
       const int col = slot_column(state.level, p);
-      out += con.text_at(row, col, col);
+      out += s.text_at(row, col, col);
     }
     return out;
   }
-  std::string slot_fg(int row) const {
+  std::string slot_fg(int row) {
+    const Seen s = seen(con);
     std::string out;
     for (int p = 0; p < state.level + 2; ++p) {
       const int col = slot_column(state.level, p);
-      out += con.fg_at(row, col, col) + con.bg_at(row, col, col);
+      out += s.fg_at(row, col, col) + s.bg_at(row, col, col);
     }
     return out;
   }
+  // The column of the slot cursor the player saw when the last key came.
+  int cursor_at_last_key() const { return seen_at_last_key(con).cursor().column; }
 };
+
+const std::string click = tone_entry(200, 1);
 
 TEST(EnterGuess, EnterAloneSubmitsEmptySlotsAndCountsTheGuess) {
   Entry e(2, 3);
-  const std::string row_before = e.con.row_text(10);
+  const std::string row_before = seen(e.con).row_text(10);
   e.con.press(enter_key);
-  enter_guess(e.con, e.state);
+  e.enter();
   EXPECT_EQ(e.state.game.guess, "    ");
   EXPECT_EQ(e.state.game.guesses_used, 4);
   EXPECT_FALSE(e.state.game.gave_up);
-  EXPECT_EQ(e.con.row_text(10), row_before);
+  EXPECT_TRUE(sounds(e.con.log()).empty());
+  EXPECT_EQ(seen(e.con).row_text(10), row_before);
+  EXPECT_FALSE(seen(e.con).cursor().visible);
   // Clues are printed on this row next, in the foreground only.
-  EXPECT_EQ(e.con.screen().cursor_row(), 10);
-  EXPECT_FALSE(e.con.screen().cursor_visible());
-  EXPECT_EQ(e.con.screen().foreground(), 10);
-  EXPECT_EQ(e.con.screen().background(), 0);
-  EXPECT_TRUE(e.con.log().empty());
+  const NextText next = next_text(e.con);
+  EXPECT_EQ(next.row, 10);
+  EXPECT_EQ(next.fg, 10);
+  EXPECT_EQ(next.bg, 0);
 }
 
 TEST(EnterGuess, LettersAreEchoedInTheLevelColorWithAClickEach) {
   Entry e(1, 0);
   e.con.press_text("aZc");  // lower case becomes capital; Z lies outside A to J
   e.con.press(enter_key);
-  enter_guess(e.con, e.state);
+  e.enter();
   EXPECT_EQ(e.state.game.guess, "AZC");
-  EXPECT_EQ(e.con.text_at(8, 12, 18), " A Z C ");
-  EXPECT_EQ(e.con.fg_at(8, 13, 17), "97979");
-  EXPECT_EQ(e.con.bg_at(8, 12, 18), "0000000");
-  EXPECT_EQ(e.con.log(), (std::vector<std::string>{"tone 200 1", "tone 200 1", "tone 200 1"}));
+  const Seen s = seen(e.con);
+  EXPECT_EQ(s.text_at(8, 12, 18), " A Z C ");
+  EXPECT_EQ(s.fg_at(8, 13, 17), "97979");
+  EXPECT_EQ(s.bg_at(8, 12, 18), "0000000");
+  EXPECT_EQ(sounds(e.con.log()), (std::vector<std::string>{click, click, click}));
   EXPECT_EQ(e.state.game.guesses_used, 1);
 }
 
@@ -100,32 +112,32 @@ TEST(EnterGuess, TheSlotCursorWrapsBothWays) {
     const int row = e.row();
     e.con.press(c.keys);
     e.con.press(enter_key);
-    enter_guess(e.con, e.state);
+    e.enter();
     EXPECT_EQ(e.state.game.guess, c.guess);
     std::string shown = c.guess;
     for (char& s : shown) s = s == ' ' ? mark[0] : s;
     EXPECT_EQ(e.slots(row), shown);
-    EXPECT_EQ(e.con.screen().cursor_column(), slot_column(c.level, c.final_slot));
+    EXPECT_EQ(e.cursor_at_last_key(), slot_column(c.level, c.final_slot));
   }
 }
 
 TEST(EnterGuess, SpaceRedrawsTheMarkInLightGreyAndEmptiesTheSlot) {
   Entry e(2, 1);  // entry row 8
   e.con.press({"A", "B", left_key, " ", enter_key});
-  enter_guess(e.con, e.state);
+  e.enter();
   // What is submitted is what the board shows: the B is gone from both.
   EXPECT_EQ(e.state.game.guess, "A   ");
   EXPECT_EQ(e.slots(8), "A" + mark + mark + mark);
   EXPECT_EQ(e.slot_fg(8), "A0707070");
   // The space did not move the cursor off slot 1.
-  EXPECT_EQ(e.con.screen().cursor_column(), 13);
-  EXPECT_EQ(e.con.screen().foreground(), 10);
+  EXPECT_EQ(e.cursor_at_last_key(), 13);
+  EXPECT_EQ(next_text(e.con).fg, 10);
 }
 
 TEST(EnterGuess, TheLetterAfterASpaceGoesIntoTheSameSlot) {
   Entry e(1, 0);
   e.con.press({" ", " ", "E", enter_key});
-  enter_guess(e.con, e.state);
+  e.enter();
   EXPECT_EQ(e.state.game.guess, "E  ");
   EXPECT_EQ(e.slots(8), "E" + mark + mark);
 }
@@ -162,30 +174,31 @@ TEST(EnterGuess, OtherKeysBeepOrPassSilentlyAndChangeNothing) {
     SCOPED_TRACE("key " + std::to_string(static_cast<unsigned char>(c.key.back())) + " of " +
                  std::to_string(c.key.size()));
     Entry e(1, 0);
-    const std::string row_before = e.con.row_text(8);
+    const std::string row_before = seen(e.con).row_text(8);
     e.con.press({"A", left_key, c.key, enter_key});
-    enter_guess(e.con, e.state);
-    EXPECT_EQ(e.con.beeps(), c.beeps);
-    EXPECT_EQ(e.con.log().size(), static_cast<std::size_t>(1 + c.beeps));  // the click of A
+    e.enter();
+    EXPECT_EQ(beeps(e.con.log()), c.beeps);
+    EXPECT_EQ(sounds(e.con.log()).size(), static_cast<std::size_t>(1 + c.beeps));  // the click of A
     EXPECT_EQ(e.state.game.guess, "A  ");
     EXPECT_EQ(e.slots(8), "A" + mark + mark);
-    EXPECT_EQ(e.con.row_text(8).substr(18), row_before.substr(18));
-    EXPECT_EQ(e.con.screen().cursor_column(), 13);  // still on slot 0
+    EXPECT_EQ(seen(e.con).row_text(8).substr(18), row_before.substr(18));
+    EXPECT_EQ(e.cursor_at_last_key(), 13);  // still on slot 0
   }
 }
 
 TEST(EnterGuess, EscGivesUpAndKeepsTheLettersTyped) {
   Entry e(3, 2);  // entry row 8
   e.con.press({"A", "B", escape_key});
-  enter_guess(e.con, e.state);
+  e.enter();
   EXPECT_TRUE(e.state.game.gave_up);
   EXPECT_EQ(e.state.game.guesses_used, 2);
   EXPECT_EQ(e.state.game.guess, "AB   ");
   EXPECT_EQ(e.slots(8), "AB" + mark + mark + mark);
-  EXPECT_EQ(e.con.screen().cursor_row(), 8);
-  EXPECT_FALSE(e.con.screen().cursor_visible());
-  EXPECT_EQ(e.con.screen().foreground(), 11);
-  EXPECT_EQ(e.con.screen().background(), 0);
+  EXPECT_FALSE(seen(e.con).cursor().visible);
+  const NextText next = next_text(e.con);
+  EXPECT_EQ(next.row, 8);
+  EXPECT_EQ(next.fg, 11);
+  EXPECT_EQ(next.bg, 0);
 }
 
 // A pressed key arrives while entry waits; a key typed ahead is already
@@ -223,7 +236,7 @@ TEST(EnterGuess, KeysTypedAheadAreDroppedExceptAfterASpace) {
     SCOPED_TRACE(c.what);
     Entry e(1, 0);
     for (const Scripted& s : c.script) s.ahead ? e.con.type_ahead(s.key) : e.con.press(s.key);
-    enter_guess(e.con, e.state);
+    e.enter();
     EXPECT_EQ(e.state.game.guess, c.guess);
     EXPECT_EQ(e.state.game.guesses_used, c.guesses_used);
     EXPECT_FALSE(e.con.keys_left());
@@ -235,8 +248,8 @@ TEST(EnterGuess, EnterAndEscReturnWithoutEmptyingTheKeyboard) {
     Entry e(1, 0);
     e.con.press(last);
     e.con.type_ahead("Z");
-    enter_guess(e.con, e.state);
-    EXPECT_TRUE(e.con.keys_left());
+    e.enter();
+    // The Z is still waiting for whatever reads the keyboard next.
     EXPECT_EQ(e.con.read_key(), "Z");
   }
 }

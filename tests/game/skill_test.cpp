@@ -6,8 +6,8 @@
 #include <set>
 #include <string>
 
+#include "console/headless_console.hpp"
 #include "game/game.hpp"
-#include "tests/support/scripted_console.hpp"
 
 namespace {
 
@@ -35,7 +35,7 @@ TEST(SkillParameters, EachLevelSetsLengthGuessesRangeAndColor) {
 }
 
 TEST(NewCode, ARepeatedCandidateIsDrawnAgainWithAFreshNumber) {
-  ScriptedConsole con;
+  HeadlessConsole con;
   RunState state;
   state.level = 4;  // 16 letters, A to P
   state.game.code = "OLD";
@@ -46,24 +46,24 @@ TEST(NewCode, ARepeatedCandidateIsDrawnAgainWithAFreshNumber) {
       {just_below_one, just_below_one, 0.0, 0.999, 0.01, 1.5 / 16, 2.5 / 16, 3.0 / 16, 4.999 / 16});
   new_code(con, state);
   EXPECT_EQ(state.game.code, "PABCDE");
-  EXPECT_EQ(con.random_draws(), 9u);
+  EXPECT_EQ(con.draws().size(), 9u);
   EXPECT_EQ(state.game.guesses_used, 0);
   EXPECT_FALSE(state.game.gave_up);
 }
 
 TEST(NewCode, TheSameNumberTwiceCostsAThirdDrawForTheSecondLetter) {
-  ScriptedConsole con;
+  HeadlessConsole con;
   RunState state;
   state.level = 1;
   con.script_random({0.55, 0.55, 0.25, 0.05});
   new_code(con, state);
   EXPECT_EQ(state.game.code, "FCA");
-  EXPECT_EQ(con.random_draws(), 4u);
+  EXPECT_EQ(con.draws().size(), 4u);
 }
 
 TEST(NewCode, TheEndsOfTheRandomRangeGiveAAndTheLastLetter) {
   for (int level = 1; level <= 4; ++level) {
-    ScriptedConsole con;
+    HeadlessConsole con;
     RunState state;
     state.level = level;
     const SkillParameters p = skill_parameters(level);
@@ -77,7 +77,7 @@ TEST(NewCode, TheEndsOfTheRandomRangeGiveAAndTheLastLetter) {
 }
 
 TEST(NewCode, SeededCodesHoldDistinctLettersOfTheRangeOnly) {
-  ScriptedConsole con;
+  HeadlessConsole con;
   con.seed_random(37);
   for (int level = 1; level <= 4; ++level) {
     RunState state;

@@ -1,10 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
 #include "screens/screens.hpp"
-#include "tests/screens/watching_console.hpp"
+#include "tests/support/screen_text.hpp"
 
 namespace {
 
@@ -21,20 +22,20 @@ RunState with_help_text() {
 }
 
 // The console as the main menu leaves it: light green on black.
-void enter_from_menu(ScriptedConsole& con) {
+void enter_from_menu(HeadlessConsole& con) {
   con.set_colors(10, 0);
   con.clear_screen();
 }
 
 // The eight text rows of a page, 5 to 19, as the player reads them.
-std::vector<std::string> page_text(const Picture& p) {
+std::vector<std::string> page_text(const Seen& p) {
   std::vector<std::string> lines;
   for (int row = 5; row <= 19; row += 2) lines.push_back(p.text_at(row, 1, 39));
   return lines;
 }
 
 // The first help line shown on a page, found by its text.
-int top_line_of(const Picture& p, const HelpText& help) {
+int top_line_of(const Seen& p, const HelpText& help) {
   for (int line = 1; line <= help.line_count; ++line) {
     if (p.text_at(5, 1, 39) == help.lines[static_cast<std::size_t>(line)]) return line;
   }
@@ -68,12 +69,12 @@ TEST(Instructions, HelpTextHas44LinesOf39CharactersWithTheMarkInLine40) {
 }
 
 TEST(Instructions, OpensOnTheFirstPageBetweenTheGreenBars) {
-  WatchingConsole con;
+  HeadlessConsole con;
   RunState state = with_help_text();
   enter_from_menu(con);
   con.press(esc);
-  show_instructions(con, state);
-  const Picture& shown = con.keys_read.at(0);
+  play([&] { show_instructions(con, state); });
+  const Seen shown = seen_at_key(con, 0);
 
   const std::string text =
       "                                        \n"
@@ -153,51 +154,54 @@ TEST(Instructions, OpensOnTheFirstPageBetweenTheGreenBars) {
       "2222222222222222222222222222222222222220\n"
       "2222222222222222222222222222222222222220\n"
       "0000000000000000000000000000000000000000\n";
-  EXPECT_EQ(shown.screen_text, text);
-  EXPECT_EQ(shown.screen_fg, fg);
-  EXPECT_EQ(shown.screen_bg, bg);
-  EXPECT_FALSE(shown.cursor_visible);
-  EXPECT_EQ(con.beeps(), 0);
+  EXPECT_EQ(shown.screen_text(), text);
+  EXPECT_EQ(shown.screen_fg(), fg);
+  EXPECT_EQ(shown.screen_bg(), bg);
+  EXPECT_FALSE(shown.cursor().visible);
+  EXPECT_EQ(beeps(con.log()), 0);
 }
 
 TEST(Instructions, PgDnFromTheFifthPageShowsTheLastFourLinesAndBlankRows) {
-  ScriptedConsole con;
+  HeadlessConsole con;
   RunState state = with_help_text();
   enter_from_menu(con);
   con.press({page_down, page_down, page_down, page_down});
   con.press(esc);
-  show_instructions(con, state);
-  std::vector<std::string> shown;
-  for (int row = 5; row <= 19; row += 2) shown.push_back(con.text_at(row, 1, 39));
-  EXPECT_EQ(shown, fifth_page);
+  play([&] { show_instructions(con, state); });
+  const Seen fifth = seen(con);
+  EXPECT_EQ(page_text(fifth), fifth_page);
   // Line 40 holds the empty-slot mark in column 23 of its row.
-  EXPECT_EQ(con.text_at(19, 23, 23), "\xFE");
+  EXPECT_EQ(fifth.text_at(19, 23, 23), "\xFE");
 
-  WatchingConsole more;
+  HeadlessConsole more;
   enter_from_menu(more);
   more.press({page_down, page_down, page_down, page_down, page_down, esc});
-  show_instructions(more, state);
-  EXPECT_EQ(page_text(more.keys_read.back()), sixth_page);
+  play([&] { show_instructions(more, state); });
+  EXPECT_EQ(page_text(seen_at_last_key(more)), sixth_page);
+  const Seen sixth = seen(more);
   for (int row = 13; row <= 19; row += 2) {
-    EXPECT_EQ(more.row_fg(row).substr(0, 39), std::string(39, 'E')) << row;
+    EXPECT_EQ(sixth.row_fg(row).substr(0, 39), std::string(39, 'E')) << row;
   }
-  EXPECT_EQ(more.beeps(), 0);
+  EXPECT_EQ(beeps(more.log()), 0);
 }
 
 TEST(Instructions, PagesMoveByPgUpPgDnHomeAndEndAndBeepAtEitherEnd) {
-  WatchingConsole con;
+  HeadlessConsole con;
   RunState state = with_help_text();
   enter_from_menu(con);
   const std::vector<Key> keys = {page_up,   page_down, page_down, page_down, page_down,
                                  page_down, page_down, end,       page_up,   home,
                                  home,      end,       page_up,   esc};
-  std::vector<int> beeps_before;
-  con.on_key = [&] { beeps_before.push_back(con.beeps()); };
   con.press(keys);
-  show_instructions(con, state);
+  play([&] { show_instructions(con, state); });
 
   std::vector<int> top_lines;
-  for (const Picture& p : con.keys_read) top_lines.push_back(top_line_of(p, state.help_text));
+  for (const Seen& p : seen_at_keys(con)) top_lines.push_back(top_line_of(p, state.help_text));
+  std::vector<int> beeps_before;
+  for (const KeyArrival& arrival : con.arrivals()) {
+    const auto logged = con.log().begin() + static_cast<std::ptrdiff_t>(arrival.log_entries);
+    beeps_before.push_back(beeps(std::vector<std::string>(con.log().begin(), logged)));
+  }
   // The page on view when each key was pressed.
   EXPECT_EQ(top_lines, (std::vector<int>{1, 1, 9, 17, 25, 33, 41, 41, 41, 33, 1, 1, 41, 33}));
   // PgUp on the first page and PgDn on the sixth each beep once; nothing else does.
@@ -217,14 +221,15 @@ TEST(Instructions, PgDnDrawsFromTheBottomRowUpAndTheOthersFromTheTopDown) {
       {{page_down, end}, {20, 1}},
   };
   for (const auto& [keys, cursor] : cases) {
-    ScriptedConsole con;
+    HeadlessConsole con;
     RunState state = with_help_text();
     enter_from_menu(con);
     con.press(keys);
     con.press(esc);
-    show_instructions(con, state);
-    EXPECT_EQ(con.screen().cursor_row(), cursor.first) << keys.size();
-    EXPECT_EQ(con.screen().cursor_column(), cursor.second) << keys.size();
+    play([&] { show_instructions(con, state); });
+    const NextText next = next_text(con);
+    EXPECT_EQ(next.row, cursor.first) << keys.size();
+    EXPECT_EQ(next.column, cursor.second) << keys.size();
   }
 }
 
@@ -232,34 +237,34 @@ TEST(Instructions, AnyOtherKeyBeepsAndRedrawsTheSamePage) {
   for (const Key& other :
        {Key("\r"), Key("a"), Key("7"), extended_key(scan::up), extended_key(scan::left)}) {
     SCOPED_TRACE(testing::PrintToString(other));
-    WatchingConsole con;
+    HeadlessConsole con;
     RunState state = with_help_text();
     enter_from_menu(con);
     con.press({page_down, other, esc});
-    show_instructions(con, state);
-    EXPECT_EQ(con.beeps(), 1);
-    EXPECT_EQ(top_line_of(con.keys_read.back(), state.help_text), 9);
+    play([&] { show_instructions(con, state); });
+    EXPECT_EQ(beeps(con.log()), 1);
+    EXPECT_EQ(top_line_of(seen_at_last_key(con), state.help_text), 9);
     // Redrawn top-down: the cursor is below the last text row.
-    EXPECT_EQ(con.screen().cursor_row(), 20);
+    EXPECT_EQ(next_text(con).row, 20);
   }
 }
 
 TEST(Instructions, KeysTypedWhileAPageIsDrawnAreDiscardedAndEachVisitStartsOnPageOne) {
-  ScriptedConsole con;
+  HeadlessConsole con;
   RunState state = with_help_text();
   enter_from_menu(con);
   con.press(page_down);
   con.type_ahead(page_down);
   con.type_ahead("a");
   con.press(esc);
-  show_instructions(con, state);
-  EXPECT_EQ(con.text_at(5, 1, 39), state.help_text.lines[9]);
-  EXPECT_EQ(con.beeps(), 0);
+  play([&] { show_instructions(con, state); });
+  EXPECT_EQ(seen(con).text_at(5, 1, 39), state.help_text.lines[9]);
+  EXPECT_EQ(beeps(con.log()), 0);
 
   enter_from_menu(con);
   con.press(esc);
-  show_instructions(con, state);
-  EXPECT_EQ(con.text_at(5, 1, 39), state.help_text.lines[1]);
+  play([&] { show_instructions(con, state); });
+  EXPECT_EQ(seen(con).text_at(5, 1, 39), state.help_text.lines[1]);
 }
 
 }  // namespace

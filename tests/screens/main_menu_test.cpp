@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "screens/screens.hpp"
-#include "tests/screens/watching_console.hpp"
+#include "tests/support/screen_text.hpp"
 
 namespace {
 
@@ -16,11 +16,11 @@ std::string row_with(int from, const std::string& content) {
 }
 
 TEST(MainMenu, FinishedScreenMatchesTheMenuTable) {
-  WatchingConsole con;
+  HeadlessConsole con;
   RunState state;
   con.press("P");
-  run_main_menu(con, state);
-  const Picture& shown = con.keys_read.at(0);
+  play([&] { return run_main_menu(con, state); });
+  const Seen shown = seen_at_key(con, 0);
 
   const std::string text =
       "                                        \n"
@@ -100,28 +100,26 @@ TEST(MainMenu, FinishedScreenMatchesTheMenuTable) {
       "0000000000000000000000000000000000000000\n"
       "0000000000000000000000000000000000000000\n"
       "0000000000000000000000000000000000000000\n";
-  EXPECT_EQ(shown.screen_text, text);
-  EXPECT_EQ(shown.screen_fg, fg);
-  EXPECT_EQ(shown.screen_bg, bg);
+  EXPECT_EQ(shown.screen_text(), text);
+  EXPECT_EQ(shown.screen_fg(), fg);
+  EXPECT_EQ(shown.screen_bg(), bg);
   // While it waits, the block cursor stands two columns right of the colon.
-  EXPECT_TRUE(shown.cursor_visible);
-  EXPECT_EQ(shown.cursor_row, 19);
-  EXPECT_EQ(shown.cursor_column, 27);
+  EXPECT_TRUE(shown.cursor().visible);
+  EXPECT_EQ(shown.cursor().row, 19);
+  EXPECT_EQ(shown.cursor().column, 27);
 }
 
 TEST(MainMenu, RisesFromTheBottomLineByLine) {
-  WatchingConsole con;
+  HeadlessConsole con;
   RunState state;
   con.press("P");
-  run_main_menu(con, state);
+  play([&] { return run_main_menu(con, state); });
   // Every scroll rewrites row 24's line one row higher, so the frames show
   // the first rule climbing from row 23 up to row 4.
-  std::vector<Picture> seen = con.frames;
-  seen.push_back(con.keys_read.at(0));
   std::vector<int> rule_rows;
-  for (const Picture& frame : seen) {
+  for (const Seen& frame : frames_seen(con)) {
     for (int row = 1; row <= 24; ++row) {
-      if (frame.text[static_cast<std::size_t>(row)] == row_with(6, rule)) {
+      if (frame.row_text(row) == row_with(6, rule)) {
         if (rule_rows.empty() || rule_rows.back() != row) rule_rows.push_back(row);
         break;
       }
@@ -139,17 +137,19 @@ TEST(MainMenu, EachSelectionKeyInEitherCaseReturnsItsNumberAndIsEchoedAsTyped) {
                                                           {"Q", 5}, {"q", 5}};
   for (const auto& [key, selection] : cases) {
     SCOPED_TRACE(key);
-    ScriptedConsole con;
+    HeadlessConsole con;
     RunState state;
     con.press(key);
-    EXPECT_EQ(run_main_menu(con, state), selection);
+    EXPECT_EQ(play([&] { return run_main_menu(con, state); }), selection);
     EXPECT_EQ(state.selection, selection);
-    EXPECT_EQ(con.text_at(19, 27, 28), key + " ");
-    EXPECT_EQ(con.fg_at(19, 27, 27), "A");
-    EXPECT_EQ(con.beeps(), 0);
-    EXPECT_FALSE(con.screen().cursor_visible());
-    EXPECT_EQ(con.screen().foreground(), 10);
-    EXPECT_EQ(con.screen().background(), 0);
+    EXPECT_EQ(beeps(con.log()), 0);
+    const Seen shown = seen(con);
+    EXPECT_EQ(shown.text_at(19, 27, 28), key + " ");
+    EXPECT_EQ(shown.fg_at(19, 27, 27), "A");
+    EXPECT_FALSE(shown.cursor().visible);
+    const NextText next = next_text(con);
+    EXPECT_EQ(next.fg, 10);
+    EXPECT_EQ(next.bg, 0);
   }
 }
 
@@ -170,38 +170,38 @@ TEST(MainMenu, AnyOtherKeyIsEchoedAndBeepsOnceThenTheMenuWaitsAgain) {
                                    extended_key(scan::page_down)};
   for (const Key& other : others) {
     SCOPED_TRACE(testing::PrintToString(other));
-    WatchingConsole con;
+    HeadlessConsole con;
     RunState state;
     con.press({other, "s"});
-    EXPECT_EQ(run_main_menu(con, state), 3);
-    EXPECT_EQ(con.beeps(), 1);
-    ASSERT_EQ(con.keys_read.size(), 2u);
+    EXPECT_EQ(play([&] { return run_main_menu(con, state); }), 3);
+    EXPECT_EQ(beeps(con.log()), 1);
+    ASSERT_EQ(con.arrivals().size(), 2u);
     // The wrong key stands echoed while the menu waits again, cursor at column 27.
-    const Picture& waiting = con.keys_read[1];
+    const Seen waiting = seen_at_key(con, 1);
     EXPECT_EQ(waiting.text_at(19, 27, 26 + static_cast<int>(other.size())), other);
-    EXPECT_TRUE(waiting.cursor_visible);
-    EXPECT_EQ(waiting.cursor_column, 27);
+    EXPECT_TRUE(waiting.cursor().visible);
+    EXPECT_EQ(waiting.cursor().column, 27);
   }
 }
 
 TEST(MainMenu, TheNextEchoOverwritesColumn27OnlySoAnArrowLeavesItsH) {
-  ScriptedConsole con;
+  HeadlessConsole con;
   RunState state;
   con.press({"x", extended_key(scan::up), "q"});
-  EXPECT_EQ(run_main_menu(con, state), 5);
-  EXPECT_EQ(con.beeps(), 2);
-  EXPECT_EQ(con.text_at(19, 27, 29), "qH ");
+  EXPECT_EQ(play([&] { return run_main_menu(con, state); }), 5);
+  EXPECT_EQ(beeps(con.log()), 2);
+  EXPECT_EQ(seen(con).text_at(19, 27, 29), "qH ");
 }
 
 TEST(MainMenu, KeysTypedBeforeTheMenuOrDuringABeepAreDiscarded) {
-  ScriptedConsole con;
+  HeadlessConsole con;
   RunState state;
   con.type_ahead("Q");
   con.press("x");
   con.type_ahead("A");
   con.press("i");
-  EXPECT_EQ(run_main_menu(con, state), 4);
-  EXPECT_EQ(con.beeps(), 1);
+  EXPECT_EQ(play([&] { return run_main_menu(con, state); }), 4);
+  EXPECT_EQ(beeps(con.log()), 1);
   EXPECT_FALSE(con.keys_left());
 }
 

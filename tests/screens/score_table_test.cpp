@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "screens/screens.hpp"
-#include "tests/screens/watching_console.hpp"
+#include "tests/support/screen_text.hpp"
 
 namespace {
 
@@ -17,11 +17,11 @@ RunState some_games(int selection) {
 }
 
 TEST(ScoreTable, CurrentScoreShowsTheCountsRightAlignedWithoutTotals) {
-  WatchingConsole con;
+  HeadlessConsole con;
   RunState state = some_games(3);
   con.press("k");
-  show_score_table(con, state);
-  const Picture& shown = con.keys_read.back();
+  play([&] { show_score_table(con, state); });
+  const Seen shown = seen_at_last_key(con);
 
   const std::string text =
       "                                        \n"
@@ -101,20 +101,21 @@ TEST(ScoreTable, CurrentScoreShowsTheCountsRightAlignedWithoutTotals) {
       "1111111111111111111111111111111111111111\n"
       "1111111111111111111111111111111111111111\n"
       "1111111111111111111111111111111111111111\n";
-  EXPECT_EQ(shown.screen_text, text);
-  EXPECT_EQ(shown.screen_fg, fg);
-  EXPECT_EQ(shown.screen_bg, bg);
-  EXPECT_EQ(con.screen().foreground(), 7);
-  EXPECT_EQ(con.screen().background(), 1);
-  EXPECT_FALSE(con.screen().cursor_visible());
+  EXPECT_EQ(shown.screen_text(), text);
+  EXPECT_EQ(shown.screen_fg(), fg);
+  EXPECT_EQ(shown.screen_bg(), bg);
+  EXPECT_FALSE(seen(con).cursor().visible);
+  const NextText next = next_text(con);
+  EXPECT_EQ(next.fg, 7);
+  EXPECT_EQ(next.bg, 1);
 }
 
 TEST(ScoreTable, FinalScoreAddsTheDashLineAndTotals) {
-  WatchingConsole con;
+  HeadlessConsole con;
   RunState state = some_games(5);
   con.press(extended_key(scan::end));
-  show_score_table(con, state);
-  const Picture& shown = con.keys_read.back();
+  play([&] { show_score_table(con, state); });
+  const Seen shown = seen_at_last_key(con);
 
   const std::string text =
       "                                        \n"
@@ -194,19 +195,19 @@ TEST(ScoreTable, FinalScoreAddsTheDashLineAndTotals) {
       "1111111111111111111111111111111111111111\n"
       "1111111111111111111111111111111111111111\n"
       "1111111111111111111111111111111111111111\n";
-  EXPECT_EQ(shown.screen_text, text);
-  EXPECT_EQ(shown.screen_fg, fg);
-  EXPECT_EQ(shown.screen_bg, bg);
+  EXPECT_EQ(shown.screen_text(), text);
+  EXPECT_EQ(shown.screen_fg(), fg);
+  EXPECT_EQ(shown.screen_bg(), bg);
   EXPECT_FALSE(con.keys_left());
 }
 
 TEST(ScoreTable, WithNoGamesEveryCountIsAZeroInColumns20And29) {
-  WatchingConsole con;
+  HeadlessConsole con;
   RunState state;
   state.selection = 5;
   con.press("k");
-  show_score_table(con, state);
-  const Picture& shown = con.keys_read.back();
+  play([&] { show_score_table(con, state); });
+  const Seen shown = seen_at_last_key(con);
   for (const int row : {9, 11, 13, 15, 18}) {
     EXPECT_EQ(shown.text_at(row, 14, 29), "      0        0") << row;
   }
@@ -215,20 +216,21 @@ TEST(ScoreTable, WithNoGamesEveryCountIsAZeroInColumns20And29) {
 
 TEST(ScoreTable, KeysTypedBeforeHitAnyKeyIsShownAreDiscarded) {
   for (const int selection : {3, 5}) {
-    WatchingConsole con;
+    HeadlessConsole con;
     RunState state;
     state.selection = selection;
     const int label_row = selection == 3 ? 21 : 22;
     con.type_ahead("x");
     con.type_ahead(extended_key(scan::up));
     con.press(" ");
-    show_score_table(con, state);
-    ASSERT_EQ(con.keys_read.size(), 3u);
-    // The typed keys were read by the flush, before the label appeared.
-    EXPECT_EQ(con.keys_read[0].text_at(label_row, 13, 25), spaces(13));
-    EXPECT_EQ(con.keys_read[1].text_at(label_row, 13, 25), spaces(13));
-    EXPECT_EQ(con.keys_read[0].text_at(label_row - 1, 13, 25), "_____________");
-    EXPECT_EQ(con.keys_read[2].text_at(label_row, 13, 25), " HIT ANY KEY ");
+    play([&] { show_score_table(con, state); });
+    // The typed keys were taken by the flush before the label appeared: the
+    // table waited for the key pressed at the label, the only one it read.
+    ASSERT_EQ(con.arrivals().size(), 1u);
+    EXPECT_EQ(con.arrivals()[0].key, " ");
+    const Seen answered = seen_at_key(con, 0);
+    EXPECT_EQ(answered.text_at(label_row - 1, 13, 25), "_____________");
+    EXPECT_EQ(answered.text_at(label_row, 13, 25), " HIT ANY KEY ");
     EXPECT_FALSE(con.keys_left());
   }
 }

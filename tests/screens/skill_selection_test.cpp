@@ -4,21 +4,21 @@
 #include <vector>
 
 #include "screens/screens.hpp"
-#include "tests/screens/watching_console.hpp"
+#include "tests/support/screen_text.hpp"
 
 namespace {
 
 const Key enter = "\r";
 
 // The console as the main menu leaves it: light green on black.
-void enter_from_menu(ScriptedConsole& con) {
+void enter_from_menu(HeadlessConsole& con) {
   con.set_colors(10, 0);
   con.clear_screen();
   con.print_text("old menu");
 }
 
 // The level whose pointer "==>" stands in columns 8 to 10 of a picture; 0 when none.
-int pointer_level(const Picture& p) {
+int pointer_level(const Seen& p) {
   int found = 0;
   for (int level = 1; level <= 4; ++level) {
     if (p.text_at(5 * level, 8, 10) == "==>") found = found == 0 ? level : -1;
@@ -27,11 +27,11 @@ int pointer_level(const Picture& p) {
 }
 
 TEST(SkillSelection, FinishedScreenShowsTheFourLevelsInTheBlueFrame) {
-  ScriptedConsole con;
+  HeadlessConsole con;
   RunState state;
   enter_from_menu(con);
   con.press(enter);
-  run_skill_selection(con, state);
+  play([&] { run_skill_selection(con, state); });
 
   const std::string text =
       "      VEXILAR TIRVEN SKILL LEVELS       \n"
@@ -111,46 +111,50 @@ TEST(SkillSelection, FinishedScreenShowsTheFourLevelsInTheBlueFrame) {
       "0010000000000000000000000000000000001000\n"
       "0011111111111111111111111111111111111000\n"
       "0000000000000000000000000000000000000000\n";
-  EXPECT_EQ(con.screen_text(), text);
-  EXPECT_EQ(con.screen_fg(), fg);
-  EXPECT_EQ(con.screen_bg(), bg);
+  const Seen shown = seen(con);
+  EXPECT_EQ(shown.screen_text(), text);
+  EXPECT_EQ(shown.screen_fg(), fg);
+  EXPECT_EQ(shown.screen_bg(), bg);
   // The pointer is gone after Enter; the level stays.
-  EXPECT_EQ(con.text_at(5, 8, 10), "   ");
+  EXPECT_EQ(shown.text_at(5, 8, 10), "   ");
   EXPECT_EQ(state.level, 1);
-  EXPECT_EQ(con.screen().foreground(), 10);
-  EXPECT_EQ(con.screen().background(), 0);
-  EXPECT_FALSE(con.screen().cursor_visible());
+  EXPECT_FALSE(shown.cursor().visible);
+  const NextText next = next_text(con);
+  EXPECT_EQ(next.fg, 10);
+  EXPECT_EQ(next.bg, 0);
 }
 
 TEST(SkillSelection, ArrowsWrapDigitsJumpAndEveryMoveIsStoredAtOnce) {
-  WatchingConsole con;
+  HeadlessConsole con;
   RunState state;
   enter_from_menu(con);
   con.press({extended_key(scan::up), extended_key(scan::down), extended_key(scan::down), "3",
              extended_key(scan::down), extended_key(scan::down), "1", extended_key(scan::up),
              enter});
+  // The level in force at every rest for a key: each key comes at one.
   std::vector<int> levels_at_key;
-  con.on_key = [&] { levels_at_key.push_back(state.level); };
-  run_skill_selection(con, state);
+  con.set_player([&] { levels_at_key.push_back(state.level); });
+  play([&] { run_skill_selection(con, state); });
   std::vector<int> pointers;
-  for (const Picture& p : con.keys_read) pointers.push_back(pointer_level(p));
+  for (const Seen& p : seen_at_keys(con)) pointers.push_back(pointer_level(p));
   // Where the pointer stood when each key was pressed.
   EXPECT_EQ(pointers, (std::vector<int>{1, 4, 1, 2, 3, 4, 1, 1, 4}));
   EXPECT_EQ(levels_at_key, pointers);
-  EXPECT_EQ(con.keys_read[1].fg[20].substr(7, 3), "AAA");
+  EXPECT_EQ(seen_at_key(con, 1).row_fg(20).substr(7, 3), "AAA");
   EXPECT_EQ(state.level, 4);
-  EXPECT_EQ(con.beeps(), 0);
-  for (int level = 1; level <= 4; ++level) EXPECT_EQ(con.text_at(5 * level, 8, 10), "   ");
+  EXPECT_EQ(beeps(con.log()), 0);
+  const Seen after = seen(con);
+  for (int level = 1; level <= 4; ++level) EXPECT_EQ(after.text_at(5 * level, 8, 10), "   ");
 }
 
 TEST(SkillSelection, OpensWithThePointerAtTheLevelInForce) {
-  WatchingConsole con;
+  HeadlessConsole con;
   RunState state;
   state.level = 3;
   enter_from_menu(con);
   con.press(enter);
-  run_skill_selection(con, state);
-  EXPECT_EQ(pointer_level(con.keys_read.at(0)), 3);
+  play([&] { run_skill_selection(con, state); });
+  EXPECT_EQ(pointer_level(seen_at_key(con, 0)), 3);
   EXPECT_EQ(state.level, 3);
 }
 
@@ -171,30 +175,30 @@ TEST(SkillSelection, EveryOtherKeyBeepsOnceAndLeavesTheLevel) {
                                    Key{'\0', '1'}};
   for (const Key& other : others) {
     SCOPED_TRACE(testing::PrintToString(other));
-    WatchingConsole con;
+    HeadlessConsole con;
     RunState state;
     state.level = 2;
     enter_from_menu(con);
     con.press({other, enter});
-    run_skill_selection(con, state);
-    EXPECT_EQ(con.beeps(), 1);
+    play([&] { run_skill_selection(con, state); });
+    EXPECT_EQ(beeps(con.log()), 1);
     EXPECT_EQ(state.level, 2);
-    ASSERT_EQ(con.keys_read.size(), 2u);
-    EXPECT_EQ(pointer_level(con.keys_read[1]), 2);
+    ASSERT_EQ(con.arrivals().size(), 2u);
+    EXPECT_EQ(pointer_level(seen_at_key(con, 1)), 2);
   }
 }
 
 TEST(SkillSelection, KeysTypedWhileAKeyIsHandledAreDiscarded) {
-  ScriptedConsole con;
+  HeadlessConsole con;
   RunState state;
   enter_from_menu(con);
   con.press("x");
   con.type_ahead("4");
   con.type_ahead("z");
   con.press({"2", enter});
-  run_skill_selection(con, state);
+  play([&] { run_skill_selection(con, state); });
   EXPECT_EQ(state.level, 2);
-  EXPECT_EQ(con.beeps(), 1);
+  EXPECT_EQ(beeps(con.log()), 1);
 }
 
 }  // namespace

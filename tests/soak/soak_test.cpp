@@ -1,14 +1,14 @@
 // The whole program under a long stream of random keys: every character 0 to
 // 255 and every extended key, some pressed one by one while the program waits
-// and some typed ahead in bursts. After every poll the screen, the scores and
-// the help text must still be sound; every run must end through quit and the
+// and some typed ahead in bursts. At every rest for input the screen on view,
+// the scores and the help text must still be sound; every run must end through quit and the
 // hand-over.
 //
 // VT_SOAK_KEYS sets the number of keys over all runs (a million by default).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
-#include <deque>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -16,7 +16,7 @@
 #include "app/main_flow.hpp"
 #include "game/game.hpp"
 #include "screens/screens.hpp"
-#include "tests/support/scripted_console.hpp"
+#include "tests/support/screen_text.hpp"
 
 namespace {
 
@@ -25,30 +25,29 @@ struct SoakFault : std::runtime_error {
   SoakFault() : std::runtime_error("soak fault") {}
 };
 
-// Keys from a seeded generator instead of a script; checks the run after
-// every poll and stops the test at the first fault.
-class SoakConsole : public ScriptedConsole {
+// The player of a run: at every rest of the program for input it checks
+// the run, then makes up what it types from a seeded generator, and stops
+// the test at the first fault.
+class SoakPlayer {
  public:
-  SoakConsole(unsigned seed, const RunState& state) : keys_(seed), state_(state) {}
+  SoakPlayer(unsigned seed, const RunState& state, HeadlessConsole& con)
+      : keys_(seed), state_(state), con_(con) {}
 
-  Key read_key() override {
+  void operator()() {
     check();
     if (::testing::Test::HasFatalFailure()) throw SoakFault();
-    if (!ahead_.empty()) {
-      Key key = ahead_.front();
-      ahead_.pop_front();
-      ++keys_sent_;
-      return key;
-    }
-    // Most polls find nothing: the player is slower than the program.
-    if (pick(4) != 0) return "";
+    // What was shown and heard is checked; a long run keeps none of it.
+    con_.forget();
+    // Most rests see nothing typed: the player is slower than the program.
+    if (pick(4) != 0) return;
     if (pick(20) == 0) {
       const int burst = 2 + pick(30);
-      for (int i = 0; i < burst; ++i) ahead_.push_back(random_key());
-      return "";
+      for (int i = 0; i < burst; ++i) con_.type_ahead(random_key());
+      keys_sent_ += burst;
+      return;
     }
+    con_.press(random_key());
     ++keys_sent_;
-    return random_key();
   }
 
   long keys_sent() const { return keys_sent_; }
@@ -75,12 +74,15 @@ class SoakConsole : public ScriptedConsole {
     }
   }
 
+  // The frame on view while the program waits, the scores and the help text.
   void check() {
-    const TextScreen& s = screen();
-    ASSERT_GE(s.cursor_row(), 1);
-    ASSERT_LE(s.cursor_row(), 25);
-    ASSERT_GE(s.cursor_column(), 1);
-    ASSERT_LE(s.cursor_column(), 41);
+    const Seen s(con_.on_view());
+    if (s.cursor().visible) {
+      ASSERT_GE(s.cursor().row, 1);
+      ASSERT_LE(s.cursor().row, 25);
+      ASSERT_GE(s.cursor().column, 1);
+      ASSERT_LE(s.cursor().column, 40);
+    }
     ASSERT_EQ(s.row_text(25), std::string(40, ' ')) << "text on row 25";
     for (int row = 1; row <= 25; ++row) {
       ASSERT_EQ(s.cell(row, 40).ch, ' ') << "text in column 40 of row " << row;
@@ -93,28 +95,29 @@ class SoakConsole : public ScriptedConsole {
       played += state_.stats.played[level];
     }
     // A game is counted exactly once, when its end message appears.
-    const bool end_shown = end_message_shown();
+    const bool end_shown = end_message_shown(s);
     if (end_shown && !end_was_shown_) ++games_ended_;
     end_was_shown_ = end_shown;
     ASSERT_EQ(played, games_ended_);
     ASSERT_TRUE(state_.level >= 1 && state_.level <= 4);
     ASSERT_EQ(state_.help_text.line_count, help_.line_count);
     ASSERT_EQ(state_.help_text.lines, help_.lines) << "the help text changed";
-    ASSERT_TRUE(handed_over_to().empty()) << "polled after the hand-over";
+    ASSERT_EQ(std::find(con_.log().begin(), con_.log().end(), "hand_over RETURN"), con_.log().end())
+        << "waited for a key after the hand-over";
     last_ = state_.stats;
   }
 
-  bool end_message_shown() const {
+  static bool end_message_shown(const Seen& s) {
     for (int level = 1; level <= 4; ++level) {
-      if (screen().row_text(range_label_row(level)).substr(9, 13) == "(HIT ANY KEY)") return true;
+      if (s.row_text(range_label_row(level)).substr(9, 13) == "(HIT ANY KEY)") return true;
     }
     return false;
   }
 
   std::mt19937 keys_;
   const RunState& state_;
+  HeadlessConsole& con_;
   const HelpText help_ = instruction_text();
-  std::deque<Key> ahead_;
   Stats last_;
   long games_ended_ = 0;
   bool end_was_shown_ = false;
@@ -132,17 +135,24 @@ TEST(Soak, RandomKeysNeverBreakTheRun) {
   long games = 0;
   for (unsigned seed = 1; keys < budget; ++seed) {
     RunState state;
-    SoakConsole con(seed, state);
+    HeadlessConsole con;
+    SoakPlayer player(seed, state, con);
+    con.set_player([&player] { player(); });
+    // The player types nothing at most rests; only a run that stopped
+    // answering for this long is taken as hanging.
+    con.set_idle_limit(10000);
     con.set_time_of_day("10:20:" + std::to_string(10 + seed % 50));
+    int status = 0;
     try {
-      run_program(con, state);
+      status = run_program(con, state);
     } catch (const SoakFault&) {
-      FAIL() << "run with seed " << seed << " after " << con.keys_sent() << " keys";
+      FAIL() << "run with seed " << seed << " after " << player.keys_sent() << " keys";
     }
-    ASSERT_EQ(con.handed_over_to(), "RETURN") << "seed " << seed;
+    ASSERT_EQ(status, 0) << "seed " << seed;
     ASSERT_EQ(state.selection, 5) << "seed " << seed;
+    ASSERT_FALSE(con.log().empty()) << "seed " << seed;
     ASSERT_EQ(con.log().back(), "hand_over RETURN") << "seed " << seed;
-    keys += con.keys_sent();
+    keys += player.keys_sent();
     for (int level = 1; level <= 4; ++level) games += state.stats.played[level];
   }
   std::printf("%ld keys, %ld games\n", keys, games);

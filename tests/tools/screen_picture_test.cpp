@@ -5,8 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "console/headless_console.hpp"
 #include "game/game.hpp"
-#include "tests/support/scripted_console.hpp"
+#include "tools/picture_console.hpp"
 #include "tools/screen_picture.hpp"
 
 namespace {
@@ -64,13 +65,13 @@ TEST(KeyScript, RejectsWhatTheGameCouldNotDraw) {
 TEST(CodeNumbers, MakeTheGameDrawTheScriptedCodeAtEveryLevel) {
   // The last letter of each level's range is the hardest case: just below 1.
   for (const std::string code : {"JAB", "BFED", "KHBNE", "PONMLA", "ABCDEF"}) {
-    ScriptedConsole con;
+    HeadlessConsole con;
     RunState state;
     state.level = static_cast<int>(code.size()) - 2;
     con.script_random(code_numbers(code));
     new_code(con, state);
     EXPECT_EQ(state.game.code, code);
-    EXPECT_EQ(con.random_draws(), code.size()) << code;
+    EXPECT_EQ(con.draws().size(), code.size()) << code;
   }
 }
 
@@ -83,12 +84,13 @@ int count(const std::string& text, const std::string& piece) {
 }
 
 TEST(ScreenSvg, ShowsRunsOfBackgroundAndCharactersInThePcPalette) {
-  ScriptedConsole con;
+  HeadlessConsole con;
   con.set_text_mode();
   con.set_colors(14, 1);
   con.move_cursor(2, 3);
   con.print_text("A<&\xFE");
-  const std::string svg = screen_svg(con.screen(), "A <test>");
+  con.look();
+  const std::string svg = screen_svg(shown_screen(con), "A <test>");
 
   EXPECT_EQ(svg.rfind("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"640\" height=\"500\"", 0),
             0U);
@@ -115,20 +117,22 @@ TEST(ScreenSvg, ShowsRunsOfBackgroundAndCharactersInThePcPalette) {
 }
 
 TEST(ScreenSvg, TheCursorIsABlockInTheForegroundOfItsCellWhenShown) {
-  ScriptedConsole con;
+  HeadlessConsole con;
   con.set_text_mode();
   con.set_colors(10, 0);
   con.move_cursor(19, 27);
   con.print_text("p");
   con.move_cursor(19, 27);
   con.show_cursor(true);
-  const std::string svg = screen_svg(con.screen(), "menu");
+  con.look();
+  const std::string svg = screen_svg(shown_screen(con), "menu");
   EXPECT_NE(svg.find("<rect class=\"cursor\" x=\"416\" y=\"360\" width=\"16\" height=\"20\" "
                      "fill=\"#55FF55\">"),
             std::string::npos);
 
   con.show_cursor(false);
-  EXPECT_EQ(screen_svg(con.screen(), "menu").find("cursor"), std::string::npos);
+  con.look();
+  EXPECT_EQ(screen_svg(shown_screen(con), "menu").find("cursor"), std::string::npos);
 }
 
 }  // namespace

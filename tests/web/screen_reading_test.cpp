@@ -1,16 +1,18 @@
 // What a screen reader hears of the real screens: the game's own procedures
-// draw on a scripted console that hears each frame where the page shows one
-// (at every poll and every sound, and when a cell that changed is about to
-// change again); the words expected are the screens' own texts.
+// draw on the headless console, whose core shows a frame where the page
+// shows one (at every poll and every sound, and when a cell that changed is
+// about to change again), and the narrator hears each; the words expected
+// are the screens' own texts.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/main_flow.hpp"
 #include "game/game.hpp"
 #include "screens/screens.hpp"
-#include "tests/support/scripted_console.hpp"
+#include "tests/support/screen_text.hpp"
 #include "web/screen_reading.hpp"
 
 namespace {
@@ -18,91 +20,69 @@ namespace {
 const Key enter_key = "\r";
 const Key escape_key = "\x1B";
 
-class HearingConsole : public ScriptedConsole {
- public:
-  Key read_key() override {
-    hear();
-    return ScriptedConsole::read_key();
+// What the narrator said of each frame the console was shown, in order.
+std::vector<std::string> heard(const HeadlessConsole& con) {
+  ScreenNarrator narrator;
+  std::vector<std::string> said;
+  for (const ShownFrame& frame : con.frames()) {
+    std::string words = narrator.announce(frame.cells);
+    if (!words.empty()) said.push_back(std::move(words));
   }
-  void beep() override {
-    hear();
-    ScriptedConsole::beep();
-  }
-  void tone(int hz, int ticks) override {
-    hear();
-    ScriptedConsole::tone(hz, ticks);
-  }
-  void pause(int milliseconds) override {
-    hear();
-    ScriptedConsole::pause(milliseconds);
-  }
+  return said;
+}
 
-  std::vector<std::string> heard;
+// All heard from the index first on, in one line: where one frame ends and
+// the next begins follows the frames rule, not the words.
+std::string heard_from(const std::vector<std::string>& heard, std::size_t first) {
+  std::string all;
+  for (std::size_t i = first; i < heard.size(); ++i) all += (all.empty() ? "" : " ") + heard[i];
+  return all;
+}
 
-  // All heard from the index first on, in one line: where one frame ends and
-  // the next begins follows the frames rule, not the words.
-  std::string heard_from(std::size_t first) const {
-    std::string all;
-    for (std::size_t i = first; i < heard.size(); ++i) all += (all.empty() ? "" : " ") + heard[i];
-    return all;
-  }
-
- private:
-  // The frames held since the last wait, then the screen as it stands.
-  void hear() {
-    for (const ScreenFrame& frame : screen_.take_held_frames()) hear(frame.cells);
-    hear(screen_.cells());
-    screen_.mark_shown();
-  }
-  void hear(const ScreenCells& cells) {
-    const std::string said = narrator_.announce(cells);
-    if (!said.empty()) heard.push_back(said);
-  }
-
-  ScreenNarrator narrator_;
-};
-
-void script_code(ScriptedConsole& con, int level, const std::string& code) {
+void script_code(HeadlessConsole& con, int level, const std::string& code) {
   const int letters = skill_parameters(level).letter_count;
   for (const char c : code) con.script_random({(c - 'A' + 0.5) / letters});
 }
 
-void press_letters(ScriptedConsole& con, const std::string& letters) {
+void press_letters(HeadlessConsole& con, const std::string& letters) {
   for (const char c : letters) con.press(Key(1, c));
 }
 
 TEST(ScreenReading, TheTitleIsHeardOnceAndItsBorderRunsInSilence) {
-  HearingConsole con;
+  HeadlessConsole con;
   RunState state;
   show_title(con, state);
   init_run_state(con, state);
-  con.wait_polls(60);  // two sweeps of the border
+  con.wait_rests(60);  // two sweeps of the border
   con.press(" ");
-  run_attract(con, state);
-  ASSERT_EQ(con.heard.size(), 2U);
-  EXPECT_EQ(con.heard[0].rfind("VEXILAR TIRVEN. ", 0), 0U) << con.heard[0];
-  EXPECT_EQ(con.heard[1], "Press Something.");
+  play([&] { run_attract(con, state); });
+  const std::vector<std::string> said = heard(con);
+  ASSERT_EQ(said.size(), 2U);
+  EXPECT_EQ(said[0].rfind("VEXILAR TIRVEN. ", 0), 0U) << said[0];
+  EXPECT_EQ(said[1], "Press Something.");
 }
 
 TEST(ScreenReading, TheMenuIsHeardWholeOnceAndNotAgainAfterAWrongKey) {
-  HearingConsole con;
+  HeadlessConsole con;
   RunState state;
   con.press("x");
   con.press("P");
-  run_main_menu(con, state);
-  EXPECT_EQ(con.heard, std::vector<std::string>{
-                           "MAIN MENU. P: PLAY. A: ADJUST SKILL LEVEL. S: SEE YOUR SCORE. "
-                           "I: INSTRUCTIONS. Q: QUIT. SELECT ONE:"});
+  play([&] { run_main_menu(con, state); });
+  const std::vector<std::string> said = heard(con);
+  EXPECT_EQ(said, std::vector<std::string>{
+                      "MAIN MENU. P: PLAY. A: ADJUST SKILL LEVEL. S: SEE YOUR SCORE. "
+                      "I: INSTRUCTIONS. Q: QUIT. SELECT ONE:"});
 }
 
 TEST(ScreenReading, TheSkillLevelsAndEachLevelPointedAt) {
-  HearingConsole con;
+  HeadlessConsole con;
   RunState state;
   con.press(extended_key(scan::down));
   con.press("4");
   con.press(enter_key);
-  run_skill_selection(con, state);
-  EXPECT_EQ(con.heard_from(0),
+  play([&] { run_skill_selection(con, state); });
+  const std::vector<std::string> said = heard(con);
+  EXPECT_EQ(heard_from(said, 0),
             "VEXILAR TIRVEN SKILL LEVELS. SELECT BY NUMBER AND RETURN. Level 1: Code Length: 3, "
             "# of Guesses: 8, Letter Range: A-J. Level 2: Code Length: 4, # of Guesses: 10, "
             "Letter Range: A-L. Level 4: Code Length: 6, # of Guesses: 14, Letter Range: A-P.");
@@ -128,7 +108,7 @@ TEST(ScreenReading, AGameIsHeardLetterByLetterAndGuessByGuess) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.level);
-    HearingConsole con;
+    HeadlessConsole con;
     RunState state;
     state.level = c.level;
     script_code(con, c.level, c.code);
@@ -144,38 +124,40 @@ TEST(ScreenReading, AGameIsHeardLetterByLetterAndGuessByGuess) {
       con.press(enter_key);
     }
     con.press(" ");
-    play_game(con, state);
-    ASSERT_FALSE(con.heard.empty());
+    play([&] { play_game(con, state); });
+    const std::vector<std::string> said = heard(con);
+    ASSERT_FALSE(said.empty());
     const std::string board[] = {
         "", "The board, SKILL LEVEL ONE: code length 3, 8 guesses. LETTER RANGE A THRU J.", "", "",
         "The board, SKILL LEVEL FOUR: code length 6, 14 guesses. LETTER RANGE A THRU P."};
-    EXPECT_EQ(con.heard[0], board[c.level] + " Press <ESC> if you give up.");
-    EXPECT_EQ(con.heard_from(1), c.heard);
+    EXPECT_EQ(said[0], board[c.level] + " Press <ESC> if you give up.");
+    EXPECT_EQ(heard_from(said, 1), c.heard);
   }
 }
 
 TEST(ScreenReading, TheScoreTablesWithTheirCounts) {
-  HearingConsole con;
+  HeadlessConsole con;
   RunState state;
   state.stats.played[2] = 12;
   state.stats.won[2] = 5;
   state.selection = 3;
   con.press(" ");
-  show_score_table(con, state);
+  play([&] { show_score_table(con, state); });
   state.selection = 5;
   con.press(" ");
-  show_score_table(con, state);
+  play([&] { show_score_table(con, state); });
+  const std::vector<std::string> said = heard(con);
   const std::string levels =
       "Skill level 1: games played 0, games won 0. Skill level 2: games played 12, games won 5. "
       "Skill level 3: games played 0, games won 0. Skill level 4: games played 0, games won 0.";
-  EXPECT_EQ(con.heard,
+  EXPECT_EQ(said,
             (std::vector<std::string>{
                 "CURRENT SCORE. " + levels + " HIT ANY KEY",
                 "FINAL SCORE. " + levels + " TOTALS: games played 12, games won 5. HIT ANY KEY"}));
 }
 
 TEST(ScreenReading, EachPageOfTheInstructionsOnceAsItComes) {
-  HearingConsole con;
+  HeadlessConsole con;
   RunState state;
   init_run_state(con, state);
   con.press(extended_key(scan::page_down));
@@ -183,21 +165,22 @@ TEST(ScreenReading, EachPageOfTheInstructionsOnceAsItComes) {
   con.press(extended_key(scan::end));
   con.press(extended_key(scan::page_up));
   con.press(escape_key);
-  show_instructions(con, state);
-  ASSERT_EQ(con.heard.size(), 4U);
-  EXPECT_EQ(con.heard[0].rfind("VEXILAR TIRVEN INSTRUCTIONS. PgUp, PgDn page through text. "
-                               "<ESC> returns to the menu. IN THIS GAME, THE COMPUTER GENERATES "
-                               "A RANDOM LETTER CODE, AND YOU TRY TO GUESS IT.",
-                               0),
+  play([&] { show_instructions(con, state); });
+  const std::vector<std::string> said = heard(con);
+  ASSERT_EQ(said.size(), 4U);
+  EXPECT_EQ(said[0].rfind("VEXILAR TIRVEN INSTRUCTIONS. PgUp, PgDn page through text. "
+                          "<ESC> returns to the menu. IN THIS GAME, THE COMPUTER GENERATES "
+                          "A RANDOM LETTER CODE, AND YOU TRY TO GUESS IT.",
+                          0),
             0U)
-      << con.heard[0];
-  EXPECT_EQ(con.heard[1].rfind("'A F D C', THE COMPUTER WOULD PRINT OUT 'C R'--THE 'C'", 0), 0U)
-      << con.heard[1];
-  EXPECT_EQ(con.heard[2],
+      << said[0];
+  EXPECT_EQ(said[1].rfind("'A F D C', THE COMPUTER WOULD PRINT OUT 'C R'--THE 'C'", 0), 0U)
+      << said[1];
+  EXPECT_EQ(said[2],
             "AND 'B' WERE THE CORRECT LETTERS. THAT'S THE ONLY HINT YOU GET. THE REST IS A "
             "MATTER OF LOGIC AND PRACTICE. GOOD LUCK PLAYING VEXILAR TIRVEN!");
-  EXPECT_NE(con.heard[3].find("ENTER 'A B X' OR 'A B empty' TO SEE IF 'A'"), std::string::npos)
-      << con.heard[3];
+  EXPECT_NE(said[3].find("ENTER 'A B X' OR 'A B empty' TO SEE IF 'A'"), std::string::npos)
+      << said[3];
 }
 
 TEST(ScreenReading, RowsAreUnicodeWithTheMarksAsWordsAndNoRules) {

@@ -28,6 +28,7 @@ constexpr std::uint32_t light_cyan = 0xFF55FFFF;
 constexpr std::uint32_t black = 0xFF000000;
 constexpr std::uint32_t yellow = 0xFFFFFF55;
 constexpr std::uint32_t blue = 0xFF0000AA;
+constexpr std::uint32_t brown = 0xFFAA5500;
 
 class WindowConsoleTest : public ::testing::Test {
  protected:
@@ -110,9 +111,9 @@ std::unique_ptr<WindowConsole> open_muted_window() {
   return open_window(std::move(options));
 }
 
-// Steps of a player: when the screen is in a state, a keystroke.
+// Steps of a player: when the picture shows a state, a keystroke.
 struct Step {
-  std::function<bool(const TextScreen&)> when;
+  std::function<bool(const PixelImage&)> when;
   std::function<void()> act;
 };
 
@@ -127,20 +128,22 @@ TEST_F(WindowConsoleTest, AWholeRunFromTheTitleToTheHandOverDrawsTheMenuInItsCol
   std::vector<std::uint32_t> menu_colors;
   std::vector<std::set<std::uint32_t>> menu_cells;
   options.on_empty_poll = [&] {
-    if (next < steps.size() && steps[next].when(console->screen())) steps[next++].act();
+    if (next < steps.size() && steps[next].when(console->picture())) steps[next++].act();
   };
   const std::unique_ptr<WindowConsole> opened = open_window(options);
   ASSERT_TRUE(opened);
   WindowConsole& con = *opened;
   console = &con;
 
-  steps.push_back({[](const TextScreen& s) {
-                     return s.row_text(23).find("Press Something") != std::string::npos;
-                   },
+  // The prompt under the title: blue on white from column 12 of row 23.
+  steps.push_back({[](const PixelImage& p) { return cell_colors(p, 23, 12) == std::set{white}; },
                    [] { type(SDLK_x, "x"); }});
+  // The menu risen whole (Q's white on red box on row 16) and the lit cursor
+  // waiting after "SELECT ONE:".
   steps.push_back(
-      {[](const TextScreen& s) {
-         return s.row_text(19).substr(14, 11) == "SELECT ONE:" && s.cursor_visible();
+      {[](const PixelImage& p) {
+         return cell_colors(p, 16, 13) == std::set{red, white} &&
+                cell_centre(p, 19, 27) == light_green;
        },
        [&] {
          const PixelImage& p = con.picture();
@@ -150,14 +153,11 @@ TEST_F(WindowConsoleTest, AWholeRunFromTheTitleToTheHandOverDrawsTheMenuInItsCol
                         window_cell_centre(w, 19, 27), cell_centre(p, 19, 27), w.at(0, 0)};
          type(SDLK_q, "q");
        }});
-  steps.push_back({[](const TextScreen& s) {
-                     bool final_score = false;
-                     bool waiting = false;
-                     for (int r = 1; r <= screen_rows; ++r) {
-                       final_score |= s.row_text(r).find(" FINAL SCORE ") != std::string::npos;
-                       waiting |= s.row_text(r).find(" HIT ANY KEY ") != std::string::npos;
-                     }
-                     return final_score && waiting;
+  // The final score table (its title box on row 3) waiting with its
+  // " HIT ANY KEY " box on row 22, both black on brown.
+  steps.push_back({[](const PixelImage& p) {
+                     return cell_colors(p, 3, 13) == std::set{brown} &&
+                            cell_colors(p, 22, 13) == std::set{brown};
                    },
                    [] { type(SDLK_RETURN); }});
   run_program(con);
@@ -215,14 +215,14 @@ TEST_F(WindowConsoleTest, KeysWaitInOrderUpTo32AndEmptyingTheKeyboardDoesNotWait
 
   for (int i = 0; i < 40; ++i) type(SDLK_b, "b");
   int read = 0;
-  while (!con.take_arrived_key().empty()) ++read;
+  while (!con.read_key().empty()) ++read;
   EXPECT_EQ(read, 32);
 
   type(SDLK_c, "c");
   const auto start = Clock::now();
   con.flush_keys();
   EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(10));
-  EXPECT_EQ(con.take_arrived_key(), "");
+  EXPECT_EQ(con.read_key(), "");
 }
 
 TEST_F(WindowConsoleTest, WithoutSoundABeepAndAToneLastTheirLength) {
