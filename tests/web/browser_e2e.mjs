@@ -565,11 +565,16 @@ async function count_sounds(page) {
         window.vt_audio.contexts += 1;
       }
 
-      createOscillator() {
-        window.vt_audio.tones += 1;
-        return super.createOscillator();
-      }
     };
+    // Every sound started, a tone's or a buffer's.
+    for (const Source of [window.AudioScheduledSourceNode, window.AudioBufferSourceNode]) {
+      if (!Object.prototype.hasOwnProperty.call(Source.prototype, 'start')) continue;
+      const start = Source.prototype.start;
+      Source.prototype.start = function (...args) {
+        window.vt_audio.tones += 1;
+        return start.apply(this, args);
+      };
+    }
   });
 }
 
@@ -633,9 +638,9 @@ groups.Sound = async ({ page, server, sound }) => {
   // The click: 200 Hz for one tick of the PC's clock.
   if (sound) {
     const heard = await sound.heard(2, 'the click');
-    check_heard(heard[1], 'the click', 200, 1 / 18.2);
     console.log(`the sound card heard ${heard.map((h) => `${h.hz.toFixed(1)} Hz for ` +
       `${(1000 * h.seconds).toFixed(1)} ms`).join(', ')}`);
+    check_heard(heard[1], 'the click', 200, 1 / 18.2);
   }
   const woken = await speaker();
   check(woken.resumes.length >= 1, 'the speaker was never woken');
@@ -643,9 +648,9 @@ groups.Sound = async ({ page, server, sound }) => {
 };
 // Firefox plays to a sound card of the test's own; Chromium's headless
 // audio plays to none.
-groups.Sound.setup = (browser) => {
+groups.Sound.setup = async (browser) => {
   if (browser !== 'firefox') return {};
-  const sound = SoundDevice.open();
+  const sound = await SoundDevice.open();
   return { launch: { sound }, sound, close: () => sound.close() };
 };
 
