@@ -405,6 +405,17 @@ in (0fa9ebc), measured by the same bench and probe just before this run on a
 busy machine: median 51 ms to the first frame (max 55), 70 ms to the title
 (max 75); this run: 54 ms (max 85) and 74 ms (max 105).
 
+The console core left the module for the program: the module keeps only the
+window's front end, and the close button, a stop signal and the display gone
+end the game through the program's main flow. Measured beside the build
+before (main at f7acade) on one Xvfb, the two started in turns, 90 starts
+each in three runs of 30, on a machine busy with other builds (load 5-10,
+hence slower than the table): median to the first frame 105-113 ms against
+107-116 ms, to the title 131-138 ms against 132-141 ms; peak memory after a
+whole session (two each) 16.6-16.9 MB against 16.7 MB with an audio device,
+16.4 MB against 16.4-16.5 MB without. The module is 237 KB against 262 KB,
+the executable 546 KB against 540 KB.
+
 With a blinking cursor the window cannot rest below 8 wake-ups a second:
 every blink redraws the cell, and SDL's X11 framebuffer update waits for the
 server to take it (XSync) before it returns, two wake-ups a change, 4 changes

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <cmath>
 #include <cstdlib>
 #include <utility>
 
@@ -188,7 +187,8 @@ void ConsoleCore::tone(int hz, int ticks) {
   const double seconds = ticks / ticks_per_second;
   if (sound_way_ == SoundWay::speaker && play_sound(hz, seconds)) return;
   // Without a speaker a tone is a silence as long.
-  rest(static_cast<int>(std::lround(seconds * 1000)));
+  // Rounded to the nearest millisecond (seconds is positive here).
+  rest(static_cast<int>(seconds * 1000 + 0.5));
 }
 
 void ConsoleCore::pause(int milliseconds) {

@@ -20,6 +20,10 @@ constexpr int cells_rewritten_over = 2;
 // DECSCUSR 1: the PC's blinking block.
 constexpr int blinking_block = 1;
 
+// The whole screen in reverse video, and back (DECSCNM).
+constexpr const char* screen_reversed = "\x1b[?5h";
+constexpr const char* screen_normal = "\x1b[?5l";
+
 // The PC palette in the fixed part of the 256-colour table, so that brown is
 // brown whatever the user's theme.
 constexpr std::array<int, 16> palette_256 = {16,  19, 34, 37, 124, 127, 130, 248,
@@ -61,6 +65,12 @@ void FrameWriter::set_cursor_color(std::string set, std::string restore) {
   restore_cursor_color_ = std::move(restore);
 }
 
+bool FrameWriter::can_reverse_screen() const {
+  return caps_.flash == std::string(screen_reversed) + screen_normal;
+}
+
+void FrameWriter::reverse_screen() { reverse_screen_ = can_reverse_screen(); }
+
 void FrameWriter::resize(int lines, int columns) {
   state_.lines = lines;
   state_.columns = columns;
@@ -90,6 +100,7 @@ void FrameWriter::enter(std::string& out) {
   out += caps_.smkx;
   out += caps_.civis;
   out += set_cursor_color_;
+  if (reverse_screen_) out += screen_reversed;
   state_.cursor_shown = 0;
   state_.block_sent = false;
   state_.row = -1;
@@ -108,6 +119,7 @@ std::string FrameWriter::leave() const {
   // for each screen gets the user's on the user's screen.
   if (own_cursor_ != caps_.cnorm) out += own_cursor_;
   out += restore_cursor_color_;
+  if (reverse_screen_) out += screen_normal;
   return out;
 }
 

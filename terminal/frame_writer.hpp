@@ -53,6 +53,17 @@ class FrameWriter {
   // terminal's own back (from Cr, or the colour the terminal reported).
   void set_cursor_color(std::string set, std::string restore);
 
+  // Whether the terminal's visible bell is its whole screen in reverse video
+  // and back (DECSCNM), which the screen can then also be put in for a game.
+  bool can_reverse_screen() const;
+  // The whole screen in reverse video while the game runs, and normal again
+  // on leaving. On a light theme whose cursor colour can neither be asked
+  // nor set back, this lights the terminal's usual cursor (its text colour,
+  // now the theme's white) on the game's black cells without touching its
+  // colour; the game's cells keep their own colours, only the margins show
+  // the theme reversed.
+  void reverse_screen();
+
   // A new size: where the cursor stands is no longer known.
   void resize(int lines, int columns);
   // Whether the screen fits (40 x 24 at least).
@@ -100,4 +111,5 @@ class FrameWriter {
   bool show_resets_shape_ = false;
   std::string set_cursor_color_;
   std::string restore_cursor_color_;
+  bool reverse_screen_ = false;
 };

@@ -1,6 +1,7 @@
 #include "terminal/key_decoder.hpp"
 
 #include <array>
+#include <charconv>
 
 #include "console/cp437.hpp"
 #include "console/utf8.hpp"
@@ -22,6 +23,25 @@ constexpr char32_t bell = 0x07;
 constexpr char32_t substitute = 0x1A;
 
 Key plain(char ch) { return Key(1, ch); }
+
+// "?5;2$", the parameters of a report of a private mode, as a report.
+std::optional<ModeReport> mode_report_in(std::string_view params) {
+  if (params.size() < 5 || params.front() != '?' || params.back() != '$') return std::nullopt;
+  const std::string_view numbers = params.substr(1, params.size() - 2);
+  const std::size_t semicolon = numbers.find(';');
+  if (semicolon == std::string_view::npos) return std::nullopt;
+  ModeReport report;
+  const char* first = numbers.data();
+  const char* middle = first + semicolon;
+  const char* last = first + numbers.size();
+  const auto mode = std::from_chars(first, middle, report.mode);
+  const auto setting = std::from_chars(middle + 1, last, report.setting);
+  if (mode.ptr != middle || setting.ptr != last || mode.ec != std::errc{} ||
+      setting.ec != std::errc{}) {
+    return std::nullopt;
+  }
+  return report;
+}
 
 // The key of "CSI n ~", the VT220 style of the editing and function keys.
 Key tilde_key(const std::string& params) {
@@ -224,6 +244,13 @@ void KeyDecoder::csi_char(char32_t ch) {
       device_attributes_seen_ = true;
       return;
     }
+    // The answer to a request about a mode: no keystroke either.
+    if (ch == 'y' && !params_.empty() && params_[0] == '?') {
+      if (const std::optional<ModeReport> report = mode_report_in(params_)) {
+        mode_report_ = report;
+        return;
+      }
+    }
     if (params_.empty() || params_ == "1") return emit(letter_key(ch));
     return emit(extended_key(scan::unrecognised));
   }
@@ -312,6 +339,12 @@ std::optional<std::string> KeyDecoder::take_setting_report() {
 std::optional<std::string> KeyDecoder::take_color_report() {
   std::optional<std::string> report;
   report.swap(color_report_);
+  return report;
+}
+
+std::optional<ModeReport> KeyDecoder::take_mode_report() {
+  std::optional<ModeReport> report;
+  report.swap(mode_report_);
   return report;
 }
 

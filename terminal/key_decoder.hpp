@@ -22,8 +22,17 @@
 // A device control string (ESC P ... ESC \), an operating system command
 // (ESC ] ... BEL) and a device attributes report (CSI ? ... c) are no
 // keystrokes but a terminal's answers to questions: each is swallowed whole,
-// never a key, and a report of a setting (the answer to DECRQSS) or of the
-// cursor's colour (OSC 12) is kept for whoever asked.
+// never a key, and a report of a setting (the answer to DECRQSS), of a mode
+// (DECRPM, CSI ? ... $ y) or of the cursor's colour (OSC 12) is kept for
+// whoever asked.
+// A terminal's answer about one of its private modes: the mode, and 1 set,
+// 2 reset, 0 not known, 3 or 4 set or reset for good.
+struct ModeReport {
+  int mode = 0;
+  int setting = 0;
+  bool operator==(const ModeReport&) const = default;
+};
+
 class KeyDecoder {
  public:
   // A character, assembled from the terminal's bytes.
@@ -48,6 +57,8 @@ class KeyDecoder {
   std::optional<std::string> take_setting_report();
   // The latest report of the cursor's colour ("rgb:ffff/ffff/ffff"). Taken once.
   std::optional<std::string> take_color_report();
+  // The latest report of a private mode. Taken once.
+  std::optional<ModeReport> take_mode_report();
   // Whether a device attributes report came since the last look: the
   // terminal has answered every question asked before it.
   bool take_device_attributes();
@@ -84,6 +95,7 @@ class KeyDecoder {
   bool operating_system_command_ = false;  // the string began ESC ]
   std::optional<std::string> setting_report_;
   std::optional<std::string> color_report_;
+  std::optional<ModeReport> mode_report_;
   bool device_attributes_seen_ = false;
 };
 

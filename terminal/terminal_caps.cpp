@@ -46,9 +46,10 @@ std::string without_padding(std::string_view value) {
 
 TerminalCaps finished_caps(TerminalCaps raw) {
   for (std::string* cap :
-       {&raw.cup,   &raw.hpa,   &raw.cuf1, &raw.csr,  &raw.ind,   &raw.clear, &raw.sgr0,  &raw.op,
-        &raw.setaf, &raw.setab, &raw.bold, &raw.rev,  &raw.civis, &raw.cnorm, &raw.cvvis, &raw.ss,
-        &raw.smcup, &raw.rmcup, &raw.smkx, &raw.rmkx, &raw.bel,   &raw.cs,    &raw.cr}) {
+       {&raw.cup,   &raw.hpa,   &raw.cuf1,  &raw.csr,   &raw.ind,   &raw.clear,
+        &raw.sgr0,  &raw.op,    &raw.setaf, &raw.setab, &raw.bold,  &raw.rev,
+        &raw.civis, &raw.cnorm, &raw.cvvis, &raw.ss,    &raw.smcup, &raw.rmcup,
+        &raw.smkx,  &raw.rmkx,  &raw.bel,   &raw.cs,    &raw.cr,    &raw.flash}) {
     *cap = without_padding(*cap);
   }
   if (color_tier(raw) == ColorTier::direct) {
@@ -56,6 +57,12 @@ TerminalCaps finished_caps(TerminalCaps raw) {
     raw.setab = always_rgb(raw.setab);
   }
   return raw;
+}
+
+bool light_background(std::string_view colorfgbg) {
+  // The background is the last field: a colour number, or "default".
+  const std::string_view background = colorfgbg.substr(colorfgbg.rfind(';') + 1);
+  return background == "7" || background == "15";
 }
 
 bool load_terminal_caps(const std::string& term, int fd, TerminalCaps& caps, std::string& reason) {
@@ -89,6 +96,7 @@ bool load_terminal_caps(const std::string& term, int fd, TerminalCaps& caps, std
   raw.bel = string_capability("bel");
   raw.cs = string_capability("Cs");
   raw.cr = string_capability("Cr");
+  raw.flash = string_capability("flash");
   raw.colors = tigetnum("colors");
   if (raw.colors < 0) raw.colors = 0;
   caps = finished_caps(raw);

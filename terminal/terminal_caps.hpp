@@ -31,6 +31,7 @@ struct TerminalCaps {
   std::string bel;    // the bell
   std::string cs;     // set the cursor's colour (a colour name or rgb:rr/gg/bb)
   std::string cr;     // the terminal's own cursor colour back
+  std::string flash;  // the visible bell (on some, the whole screen reversed and back)
   // Colours: 0 for none; 0x1000000 and more for direct colour.
   int colors = 0;
 };
@@ -49,6 +50,10 @@ std::string without_padding(std::string_view value);
 // out, and on a direct-colour terminal every colour sent as red, green and
 // blue (see always_rgb).
 TerminalCaps finished_caps(TerminalCaps raw);
+
+// Whether a COLORFGBG value ("0;default;15", as some terminals set it for
+// what runs in them) names a light background: white or light grey.
+bool light_background(std::string_view colorfgbg);
 
 // Reads the description of the terminal type term for the terminal on fd;
 // false, with reason, when the database does not know it.

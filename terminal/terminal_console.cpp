@@ -39,6 +39,10 @@ constexpr int default_escape_wait_ms = 25;
 constexpr const char* cursor_style_question = "\x1bP$q q\x1b\\";
 constexpr const char* cursor_color_question = "\x1b]12;?\x07";
 constexpr const char* device_attributes_question = "\x1b[c";
+// Whether the whole screen is in reverse video (DECSCNM) now.
+constexpr const char* reverse_screen_question = "\x1b[?5$p";
+constexpr int reverse_screen_mode = 5;
+constexpr int mode_reset = 2;
 constexpr int answer_wait_ms = 40;
 // The cursor's colour while the game runs: the PC's light grey, which shows
 // on the game's black cells whatever the user's theme paints the cursor.
@@ -228,9 +232,17 @@ void TerminalConsole::ask_terminal() {
   // the Linux console would print it.
   const bool ask_color = caps.cs.empty() && caps.smcup.find("[?1049h") != std::string::npos;
   if (!caps.cs.empty()) writer_->set_cursor_color(with_text(caps.cs, game_cursor_color), caps.cr);
+  // A terminal that may not answer the colour question, on a light theme,
+  // is asked whether its screen is reversed now: where its cursor stays in
+  // the theme's dark text colour, reversing the screen for the game is what
+  // lights it on black, and exactly undone at the end.
+  const char* colorfgbg = std::getenv("COLORFGBG");
+  const bool ask_reverse = ask_color && writer_->can_reverse_screen() && colorfgbg != nullptr &&
+                           light_background(colorfgbg);
   if (!ask_style && !ask_color) return;
   std::string questions = ask_style ? cursor_style_question : "";
   if (ask_color) questions += cursor_color_question;
+  if (ask_reverse) questions += reverse_screen_question;
   questions += device_attributes_question;
   write_all(output_fd_, questions);
   const auto start = Clock::now();
@@ -250,11 +262,15 @@ void TerminalConsole::ask_terminal() {
       writer_->set_own_cursor_style(*style);
     }
   }
+  const std::optional<ModeReport> reversed = decoder_.take_mode_report();
   if (const std::optional<std::string> color = decoder_.take_color_report()) {
     if (dark_color(*color)) {
       writer_->set_cursor_color(std::string("\x1b]12;") + game_cursor_color + "\x07",
                                 "\x1b]12;" + *color + "\x07");
     }
+  } else if (reversed && reversed->mode == reverse_screen_mode && reversed->setting == mode_reset) {
+    // Its cursor's colour could not be asked, so it is left as it is.
+    writer_->reverse_screen();
   }
 }
 

@@ -1,26 +1,12 @@
-// The program's side of the window edition: whether there is a display,
-// and the window module, loaded when the window is chosen.
-#include <cstdlib>
+// The program's side of the window edition: the window module, loaded when
+// the window is chosen, under the program's console core.
+#include <memory>
 #include <utility>
 
 #include "console/message_text.hpp"
 #include "console/module_loader.hpp"
+#include "window/window_console.hpp"
 #include "window/window_module.hpp"
-
-namespace {
-
-// Whether the environment variable name is set to something.
-bool named_in_environment(const char* name) {
-  const char* value = std::getenv(name);
-  return value != nullptr && *value != '\0';
-}
-
-}  // namespace
-
-bool window_display_available() {
-  return named_in_environment("DISPLAY") || named_in_environment("WAYLAND_DISPLAY") ||
-         named_in_environment("SDL_VIDEODRIVER");
-}
 
 std::unique_ptr<Console> open_window_edition(WindowOptions options, const ModulePrint& print,
                                              std::string& reason) {
@@ -32,5 +18,8 @@ std::unique_ptr<Console> open_window_edition(WindowOptions options, const Module
     reason = "the window edition cannot be opened: " + message_text(trouble, 200);
     return nullptr;
   }
-  return std::unique_ptr<Console>(reinterpret_cast<OpenWindowConsole*>(entry)(&options, &reason));
+  auto con = std::make_unique<WindowConsole>(reinterpret_cast<OpenWindowFrontEnd*>(entry),
+                                             std::move(options), reason);
+  if (!con->opened()) return nullptr;
+  return con;
 }

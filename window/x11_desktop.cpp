@@ -19,14 +19,17 @@
 
 namespace {
 
-// Where the line that the X display went away is written: the player's
-// stderr. Xlib's handler for a lost connection takes no data of its own, and
-// there is one such handler in a process, so this is kept beside it.
+// The display whose loss the front end handles, and where the line that a
+// display went away is written otherwise: the player's stderr. Xlib's
+// handler for a lost connection takes no data of its own, and there is one
+// such handler in a process, so these are kept beside it.
+Display* watched_display = nullptr;
 int lost_display_fd = -1;
 
-// Says that the X display went away, and ends the game: Xlib cannot go on
-// with a broken connection.
-int display_went_away(Display* display) {
+// Says that the X display went away, and ends the game at once: where
+// nothing else can carry the news, the handler must not return, since
+// Xlib then exits the process itself with words of its own.
+[[noreturn]] void end_here(Display* display) {
   const std::string line = std::string(program_name) + ": the X display " +
                            message_text(DisplayString(display)) + " went away; the game ends\n";
   if (write(lost_display_fd, line.data(), line.size()) < 0) {
@@ -34,6 +37,23 @@ int display_went_away(Display* display) {
   }
   std::_Exit(1);
 }
+
+int display_went_away(Display* display) {
+#ifdef VT_HAVE_X_IO_ERROR_EXIT
+  // For the watched display Xlib goes on to its exit handler, which only
+  // notes the loss: the front end ends the game.
+  if (display == watched_display) return 0;
+#endif
+  end_here(display);
+}
+
+#ifdef VT_HAVE_X_IO_ERROR_EXIT
+// Where Xlib would exit: noting the loss and returning leaves the display
+// broken, its calls failing, and the game to end from its main flow.
+void note_display_lost(Display* /*display*/, void* loss) {
+  static_cast<X11DisplayLoss*>(loss)->lost = true;
+}
+#endif
 
 // The X display and window under the SDL window, when it is on X.
 bool x11_window(SDL_Window* window, Display*& display, Window& xwindow) {
@@ -124,10 +144,20 @@ void x11_let_manager_place(SDL_Window* window) {
   XFree(hints);
 }
 
-void x11_end_when_display_lost(int stderr_fd) {
+void x11_watch_display(SDL_Window* window, X11DisplayLoss& loss, int stderr_fd) {
   lost_display_fd = stderr_fd;
   XSetIOErrorHandler(display_went_away);
+  Display* display = nullptr;
+  Window xwindow = 0;
+  if (!x11_window(window, display, xwindow)) return;
+  loss.display = message_text(DisplayString(display));
+#ifdef VT_HAVE_X_IO_ERROR_EXIT
+  watched_display = display;
+  XSetIOErrorExitHandler(display, note_display_lost, &loss);
+#endif
 }
+
+void x11_stop_watching() { watched_display = nullptr; }
 
 #else
 
@@ -135,6 +165,7 @@ std::string x11_true_color_visual() { return ""; }
 bool x11_is_full_screen(SDL_Window* /*window*/) { return false; }
 void x11_leave_full_screen(SDL_Window* /*window*/) {}
 void x11_let_manager_place(SDL_Window* /*window*/) {}
-void x11_end_when_display_lost(int /*stderr_fd*/) {}
+void x11_watch_display(SDL_Window* /*window*/, X11DisplayLoss& /*loss*/, int /*stderr_fd*/) {}
+void x11_stop_watching() {}
 
 #endif

@@ -22,6 +22,19 @@ void x11_leave_full_screen(SDL_Window* window);
 // new windows: SDL asks for the display's centre, which stacks a second
 // game exactly over the first.
 void x11_let_manager_place(SDL_Window* window);
-// From now on, the X display going away ends the game with one line on
-// stderr_fd that says so (Xlib would print its own words and exit with 1).
-void x11_end_when_display_lost(int stderr_fd);
+// What the front end learns of the X display's connection going away.
+struct X11DisplayLoss {
+  // The display's name, as a message shows it.
+  std::string display;
+  // Set by Xlib's handler once the connection is broken; Xlib's calls on
+  // the display fail and return from then on.
+  bool lost = false;
+};
+// From now on, the X display under window going away sets loss.lost, for
+// the front end to end the game with its line (Xlib would print its own
+// words and exit with 1). Where Xlib cannot go on after a lost connection
+// (libX11 before 1.7), and for any other display, the game ends in the
+// handler instead, with the line on stderr_fd.
+void x11_watch_display(SDL_Window* window, X11DisplayLoss& loss, int stderr_fd);
+// The window's display is closed: its loss is no longer watched.
+void x11_stop_watching();

@@ -14,6 +14,7 @@ Exit status 77 when a tool the group needs is missing.
 import argparse
 import ctypes
 import ctypes.util
+import functools
 import os
 import re
 import shutil
@@ -320,7 +321,7 @@ class WaylandGame(w.Game):
     """The game as a client of the compositor, typed to through the
     compositor's window on the X server."""
 
-    def __init__(self, compositor, game, env=None, stderr=subprocess.PIPE):
+    def __init__(self, compositor, game, env=None, stderr=subprocess.PIPE, exit_marker=None):
         self.display = compositor
         self.bin_dir = tempfile.mkdtemp(prefix="vt-wayland-e2e-")
         self.marker = os.path.join(self.bin_dir, "returned")
@@ -335,6 +336,10 @@ class WaylandGame(w.Game):
             f.write("pcm.!default { type null }\n")
         env["ALSA_CONFIG_PATH"] = null_device
         env["XDG_STATE_HOME"] = self.bin_dir
+        self.exit_file = os.path.join(self.bin_dir, "exited")
+        if exit_marker:
+            env["LD_PRELOAD"] = exit_marker
+            env["VT_TEST_EXIT_MARKER"] = self.exit_file
         self.proc = subprocess.Popen([game, "--window"], env=env, stdin=subprocess.DEVNULL,
                                      stdout=subprocess.DEVNULL, stderr=stderr)
         self.window = compositor.window[0]
@@ -473,10 +478,10 @@ def group_mutter_minimum_size(compositor, game_path, shots):
         game.close()
 
 
-def group_wayland_gone(compositor, game_path, shots):
+def group_wayland_gone(compositor, game_path, shots, exit_marker=None):
     """The compositor going away mid-game ends the game with status 1 and one
-    line of its own that says so."""
-    game = WaylandGame(compositor, game_path)
+    line of its own that says so, through its main flow."""
+    game = WaylandGame(compositor, game_path, exit_marker=exit_marker)
     try:
         game.wait_for("the attract screen", w.is_attract)
         compositor.process.terminate()
@@ -486,6 +491,8 @@ def group_wayland_gone(compositor, game_path, shots):
         err = game.proc.stderr.read().decode(errors="replace")
         check(err.splitlines() == ["vexilar-tirven: the Wayland display %s went away; the game "
                                    "ends" % compositor.socket], "stderr: %r" % err)
+        if exit_marker:
+            game.check_ended_from_main_flow()
     finally:
         game.close()
 
@@ -936,10 +943,14 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--game", required=True)
     parser.add_argument("--shots", help="folder for PNG captures of the window")
+    parser.add_argument("--exit-marker", help="the library that notes an orderly exit")
     parser.add_argument("group", choices=sorted(list(WM_GROUPS) + list(PLAIN_GROUPS) +
                                                 list(WAYLAND_GROUPS) + list(MUTTER_GROUPS)))
     args = parser.parse_args()
     game_path = os.path.abspath(args.game)
+    if args.exit_marker:
+        WAYLAND_GROUPS["WaylandGone"] = functools.partial(
+            group_wayland_gone, exit_marker=os.path.abspath(args.exit_marker))
     if args.group in WAYLAND_GROUPS or args.group in MUTTER_GROUPS:
         mutter = args.group in MUTTER_GROUPS
         for tool in TOOLS["mutter" if mutter else "wayland"]:

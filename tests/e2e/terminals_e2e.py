@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """The game in rxvt-unicode and kitty (Debian's), each under an X server of
 the test's own (Xvfb), read from the terminal's pixels: the cursor shows on
-the game's black cells, and the player's cursor shape (an underline set
-before the game) is the same after it.
+the game's black cells, and the player's cursor (an underline set before
+the game, in the theme's colour or one of the player's) is the same after it.
 
     terminals_e2e.py --game PATH [unittest arguments]
 
@@ -32,6 +32,8 @@ PROMPT_COLUMN = 15  # where the cursor stands after the prompts below
 # 256-colour table, as the terminal's palette has it), the cursor after it.
 MENU_S, MENU_CURSOR = (19, 15), (19, 27)
 BLACK = 0x000000
+# A cursor colour of the player's own, set before the game.
+PLAYER_CURSOR = "#c03080"
 
 
 def light_green(pixel):
@@ -68,6 +70,20 @@ class Terminal:
                                      stderr=subprocess.DEVNULL)
         self.window, self.width, self.height = self.wait(self.find_window, "the window")
         server.run("xdotool", "mousemove", "--sync", "200", "200")
+        # Without a window manager nothing tells the terminal it has the
+        # focus, and rxvt-unicode draws an unfocused window's cursor as a box.
+        # kitty may put its window up anew and keep the focus on another of
+        # its own: a few tries, then the cursor read once it holds will do.
+        deadline = time.monotonic() + 3
+        while time.monotonic() < deadline:
+            found = self.find_window()
+            if found:
+                self.window, self.width, self.height = found
+            server.run("xdotool", "windowfocus", "--sync", self.window)
+            focus = server.run("xdotool", "getwindowfocus").stdout.strip()
+            if focus.isdigit() and int(focus) == int(self.window, 16):
+                break
+            time.sleep(0.1)
 
     def find_window(self):
         tree = self.server.run("xwininfo", "-root", "-children").stdout
@@ -164,15 +180,22 @@ class TerminalTest(unittest.TestCase):
         return terminal
 
     def prompt_cursor(self, terminal):
+        """The cell after the prompt, once the cursor is drawn on it and
+        stays as it is for a moment (the focus may come just after)."""
+        seen = []
+
         def drawn():
             image = terminal.shot()
             cell = terminal.cell(image, 0, PROMPT_COLUMN)
-            return cell if cell != terminal.cell(image, 0, 70) else None
+            seen.append(cell if cell != terminal.cell(image, 0, 70) else None)
+            steady = len(seen) >= 4 and seen[-4:].count(seen[-1]) == 4
+            return seen[-1] if steady else None
         return terminal.wait(drawn, "the cursor after the prompt")
 
     def play(self, terminal, cursor_seen=True):
         """The prompt's cursor before, the menu's cursor on its black cell
-        (where cursor_seen), then the prompt's cursor after the game."""
+        (where cursor_seen; a test of the terminal given where it is one),
+        then the prompt's cursor after the game."""
         before = self.prompt_cursor(terminal)
         terminal.touch("go")
 
@@ -186,7 +209,9 @@ class TerminalTest(unittest.TestCase):
             cell = terminal.game_cell(terminal.shot(), *MENU_CURSOR)
             return any(p != BLACK for line in cell for p in line)
         # The cursor blinks (the PC's): seen within a second or two.
-        if cursor_seen:
+        if callable(cursor_seen):
+            self.assertTrue(cursor_seen(terminal), "the cursor on the menu's black cell")
+        elif cursor_seen:
             terminal.wait(cursor_shown, "the cursor on the menu's black cell", 5)
         terminal.keys_until("q", lambda: terminal.exists("after"), "the game to end")
         after = self.prompt_cursor(terminal)
@@ -207,13 +232,41 @@ class Rxvt(TerminalTest):
     def test_the_underline_comes_back(self):
         self.play(self.start(self.COMMAND, "urxvt"), cursor_seen=False)
 
-    # rxvt-unicode's description has no Cs and it answers no colour
-    # question (OSC 10, 11 or 12), so the colour it had cannot be given back:
-    # the game leaves its cursor alone, and it stays black on black cells.
-    def test_the_cursor_shows_on_black(self):
-        # Not met yet, and its pixels are not steady enough to count on as a
-        # known failure: now and then something lit shows in the cell.
-        self.skipTest("rxvt-unicode's cursor stays black on black cells")
+    def test_the_cursor_shows_on_black_and_its_colour_comes_back(self):
+        # rxvt-unicode answers no colour question, and nothing sets its cursor
+        # colour back once changed; on its light theme its cursor is the text's
+        # black. With the player's own cursor colour it is that colour.
+        cases = {"the theme's cursor": [], "the player's cursor colour": ["-cr", PLAYER_CURSOR]}
+        for name, colour in cases.items():
+            with self.subTest(name):
+                terminal = self.start(self.COMMAND[:-1] + colour + ["-e"], "urxvt")
+                try:
+                    before = self.prompt_cursor(terminal)
+                    if colour:
+                        self.assertIn(int(PLAYER_CURSOR[1:], 16),
+                                      {p for line in before for p in line})
+                    self.play(terminal, cursor_seen=self.underline_lit_on_black)
+                finally:
+                    # Gone before the next one: the tests find it by its name.
+                    terminal.close()
+
+    @staticmethod
+    def underline_lit_on_black(terminal):
+        """Whether the menu's cursor shows as an underline of one lit colour
+        on its black cell, the cell after it black: rxvt blinks the cursor
+        that the game shows, so it is looked for over several pictures."""
+        lit = 0
+        deadline = time.monotonic() + 5
+        while time.monotonic() < deadline and lit < 3:
+            image = terminal.shot()
+            rows = terminal.game_cell(image, *MENU_CURSOR)
+            after = terminal.game_cell(image, MENU_CURSOR[0], MENU_CURSOR[1] + 1)
+            blank = all(p == BLACK for line in after for p in line)
+            top = all(p == BLACK for line in rows[:-2] for p in line)
+            bottom = {p for line in rows[-2:] for p in line}
+            lit += blank and top and len(bottom) == 1 and BLACK not in bottom
+            time.sleep(0.05)
+        return lit >= 3
 
 
 class Kitty(TerminalTest):

@@ -348,7 +348,7 @@ class Pane:
         last, since = -1, time.monotonic()
         deadline = time.monotonic() + WAIT_SECONDS
         while time.monotonic() < deadline:
-            size = os.path.getsize(self.output)
+            size = self.output_size()
             if size != last:
                 last, since = size, time.monotonic()
             elif time.monotonic() - since >= seconds:

@@ -253,7 +253,7 @@ class Display:
 
 
 class Game:
-    def __init__(self, display, game, wm_close, focus=True, options=()):
+    def __init__(self, display, game, wm_close, focus=True, options=(), exit_marker=None):
         self.display = display
         self.wm_close = wm_close
         self.bin_dir = tempfile.mkdtemp(prefix="vt-window-e2e-")
@@ -269,6 +269,11 @@ class Game:
             f.write("pcm.!default { type null }\n")
         env["ALSA_CONFIG_PATH"] = null_device
         env["XDG_STATE_HOME"] = self.bin_dir
+        # The marker library notes an orderly exit, and what stderr was then.
+        self.exit_file = os.path.join(self.bin_dir, "exited")
+        if exit_marker:
+            env["LD_PRELOAD"] = exit_marker
+            env["VT_TEST_EXIT_MARKER"] = self.exit_file
         self.proc_env = env
         self.proc = subprocess.Popen([game, "--window", *options], env=env,
                                      stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
@@ -348,6 +353,17 @@ class Game:
         except subprocess.TimeoutExpired:
             self.proc.kill()
             raise Failure("the game did not end within %s s" % seconds)
+
+    def check_ended_from_main_flow(self):
+        """After the game ended: it did so by returning from its main flow,
+        which gave stderr back from the log, not by ending the process on
+        the spot (_Exit), which leaves no marker."""
+        check(os.path.exists(self.exit_file), "the game did not end through its main flow")
+        with open(self.exit_file) as f:
+            marker = f.read()
+        stderr = os.readlink("/proc/self/fd/%d" % self.proc.stderr.fileno())
+        check(marker == "exit " + stderr,
+              "at its exit the game's stderr was %r, not its own %r" % (marker, stderr))
 
     def close(self):
         if self.proc.poll() is None:
@@ -868,18 +884,20 @@ def group_close(game, shots):
     status = game.wait_exit()
     check(status == 0, "the close button ended the game with %s" % status)
     check(time.time() - start < 1.0, "the close took %.2f s" % (time.time() - start))
+    game.check_ended_from_main_flow()
     check(not os.path.exists(game.marker), "RETURN was started")
     tree = game.display.run("xwininfo", "-root", "-tree").stdout
     check('"VEXILAR TIRVEN"' not in tree, "the window is still there")
 
 
-def group_signal(game, shots):
+def group_signal(game, shots, sig=signal.SIGTERM):
     to_menu(game)
     start = time.time()
-    game.proc.send_signal(signal.SIGTERM)
+    game.proc.send_signal(sig)
     status = game.wait_exit()
-    check(status == 128 + signal.SIGTERM, "SIGTERM ended the game with %s" % status)
+    check(status == 128 + sig, "%s ended the game with %s" % (sig.name, status))
     check(time.time() - start < 1.0, "the game took %.2f s to end" % (time.time() - start))
+    game.check_ended_from_main_flow()
 
 
 def group_win(game, shots):
@@ -950,12 +968,16 @@ def group_display_gone(game, shots):
     err = game.proc.stderr.read().decode(errors="replace")
     check(err.splitlines() == ["vexilar-tirven: the X display %s went away; the game ends" %
                                game.display.name], "stderr: %r" % err)
+    game.check_ended_from_main_flow()
 
 
 GROUPS = {"Menu": group_menu, "Session": group_session, "Resize": group_resize,
-          "Close": group_close, "Signal": group_signal, "Win": group_win, "Mute": group_mute,
-          "DisplayGone": group_display_gone}
+          "Close": group_close, "Signal": group_signal,
+          "Interrupt": lambda game, shots: group_signal(game, shots, signal.SIGINT),
+          "Win": group_win, "Mute": group_mute, "DisplayGone": group_display_gone}
 OPTIONS = {"Mute": ("--mute",)}
+# The groups that look at how the game ended.
+ENDS = {"Close", "Signal", "Interrupt", "DisplayGone"}
 
 
 def run_group(display, start_game, group, shots):
@@ -984,6 +1006,7 @@ def main():
     parser.add_argument("--game", required=True)
     parser.add_argument("--wm-close", required=True)
     parser.add_argument("--shots", help="folder for PNG captures of the window")
+    parser.add_argument("--exit-marker", help="the library that notes an orderly exit")
     parser.add_argument("group", choices=sorted(GROUPS))
     args = parser.parse_args()
     for tool in ("Xvfb", "xdotool", "xwd", "xwininfo"):
@@ -993,7 +1016,10 @@ def main():
     display = Display()
     return run_group(display,
                      lambda: Game(display, os.path.abspath(args.game), os.path.abspath(args.wm_close),
-                                  options=OPTIONS.get(args.group, ())),
+                                  options=OPTIONS.get(args.group, ()),
+                                  exit_marker=(os.path.abspath(args.exit_marker)
+                                               if args.exit_marker and args.group in ENDS
+                                               else None)),
                      GROUPS[args.group], args.shots)
 
 

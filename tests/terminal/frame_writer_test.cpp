@@ -124,6 +124,24 @@ TerminalCaps tmux_256color() {
   return finished_caps(c);
 }
 
+// Its cursor's colour can be set but neither asked nor set back; its visible
+// bell reverses the whole screen.
+TerminalCaps rxvt_unicode_256color() {
+  TerminalCaps c = xterm_256color();
+  c.setaf = "\x1b[38;5;%p1%dm";
+  c.setab = "\x1b[48;5;%p1%dm";
+  c.sgr0 = "\x1b[m\x1b(B";
+  c.ss = "";
+  c.smcup = "\x1b[?1049h";
+  c.rmcup = "\x1b[r\x1b[?1049l";
+  c.smkx = "\x1b=";
+  c.rmkx = "\x1b>";
+  c.cs = "";
+  c.cr = "";
+  c.flash = "\x1b[?5h$<20/>\x1b[?5l";
+  return finished_caps(c);
+}
+
 std::array<bool, 256> unicode_glyphs() { return {}; }
 
 // The writer on a terminal of lines x columns, with the frames the core
@@ -367,6 +385,38 @@ TEST(FrameWriter, EnteringAndLeavingGiveTheTerminalBackAsItWas) {
             std::string::npos);
 }
 
+// Reversed, a light theme's dark cursor is drawn in the theme's white on the
+// game's black cells, which have colours of their own and stay as they are.
+TEST(FrameWriter, AScreenReversedForTheGameIsNormalAgainAtTheEnd) {
+  Terminal rxvt(rxvt_unicode_256color());
+  FrameWriter& writer = rxvt.writer();
+  ASSERT_TRUE(writer.can_reverse_screen());
+  writer.reverse_screen();
+  std::string enter;
+  writer.enter(enter);
+  EXPECT_EQ(enter, "\x1b[?1049h\x1b=\x1b[?25l\x1b[?5h");
+  EXPECT_EQ(writer.leave(),
+            "\x1b[m\x1b(B\x1b[H\x1b[2J\x1b[?12l\x1b[?25h\x1b>\x1b[r\x1b[?1049l\x1b[?5l");
+  // Back from a stop the screen is reversed again.
+  writer.forget();
+  enter.clear();
+  writer.enter(enter);
+  EXPECT_EQ(enter, "\x1b[?1049h\x1b=\x1b[?25l\x1b[?5h");
+
+  // A visible bell of another kind (GNU screen's), or none: nothing is reversed.
+  for (const char* flash : {"\x1bg", ""}) {
+    TerminalCaps caps = rxvt_unicode_256color();
+    caps.flash = flash;
+    FrameWriter other(caps, unicode_glyphs());
+    EXPECT_FALSE(other.can_reverse_screen());
+    other.reverse_screen();
+    std::string bytes;
+    other.enter(bytes);
+    EXPECT_EQ(bytes, "\x1b[?1049h\x1b=\x1b[?25l");
+    EXPECT_EQ(other.leave().find("\x1b[?5l"), std::string::npos);
+  }
+}
+
 TEST(FrameWriter, AnySizeTheKernelReportsCostsOnlyTheScreensCells) {
   Terminal terminal(xterm_256color(), 65535, 65535);
   TextScreen screen = guess_entry();
@@ -386,6 +436,18 @@ TEST(TerminalCaps, PaddingIsLeftOutAndTheColourTierFollowsTheColours) {
   EXPECT_EQ(color_tier(xterm_16color()), ColorTier::sixteen);
   EXPECT_EQ(color_tier(linux_console()), ColorTier::eight);
   EXPECT_EQ(color_tier(vt100()), ColorTier::none);
+  EXPECT_EQ(rxvt_unicode_256color().flash, "\x1b[?5h\x1b[?5l");
+}
+
+TEST(TerminalCaps, ALightBackgroundIsTheLastFieldOfColorfgbg) {
+  const struct {
+    const char* colorfgbg;
+    bool light;
+  } cases[] = {
+      {"0;default;15", true},     {"0;15", true}, {"0;7", true},     {"15;default;0", false},
+      {"default;default", false}, {"7;0", false}, {"15;115", false}, {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(light_background(c.colorfgbg), c.light) << c.colorfgbg;
 }
 
 }  // namespace

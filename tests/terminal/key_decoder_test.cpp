@@ -273,12 +273,14 @@ TEST(KeyDecoder, TheKeyStringsOfEveryTerminalsDescription) {
 
 TEST(KeyDecoder, AnswersToTheStartQuestionsAreNoKeys) {
   KeyDecoder decoder;
-  for (const char byte : std::string("a\x1b]12;rgb:0000/0000/0000\x07\x1b[?64;1;2c"))
+  for (const char byte : std::string("a\x1b]12;rgb:0000/0000/0000\x07\x1b[?5;2$y\x1b[?64;1;2c"))
     decoder.feed_byte(static_cast<unsigned char>(byte));
   decoder.finish();
   EXPECT_EQ(decoder.take_key(), ch('a'));
   EXPECT_FALSE(decoder.has_key());
   EXPECT_EQ(decoder.take_color_report(), "rgb:0000/0000/0000");
+  EXPECT_EQ(decoder.take_mode_report(), (ModeReport{5, 2}));
+  EXPECT_EQ(decoder.take_mode_report(), std::nullopt) << "taken once";
   EXPECT_TRUE(decoder.take_device_attributes());
   EXPECT_FALSE(decoder.take_device_attributes()) << "taken once";
   // The colour answered with ST, and Esc ] with nothing after it.
@@ -286,6 +288,9 @@ TEST(KeyDecoder, AnswersToTheStartQuestionsAreNoKeys) {
     decoder.feed_byte(static_cast<unsigned char>(byte));
   EXPECT_EQ(decoder.take_color_report(), "rgb:ff/ff/ff");
   EXPECT_EQ(decode_bytes("\x1b]"), std::vector<Key>{unrecognised});
+  // A mode report without its setting is no report.
+  EXPECT_EQ(decode_bytes("\x1b[?5$y"), std::vector<Key>{unrecognised});
+  EXPECT_EQ(decode_bytes("\x1b[?;2$y"), std::vector<Key>{unrecognised});
 }
 
 TEST(KeyDecoder, AnyBytesGiveOnlyWellFormedKeys) {

@@ -239,48 +239,45 @@ TEST_F(WindowConsoleTest, WithoutSoundABeepAndAToneLastTheirLength) {
   EXPECT_LT(took, std::chrono::milliseconds(700));
 }
 
+// The end unwinds out of the game to run_program, which returns its status.
 TEST_F(WindowConsoleTest, TheCloseButtonEndsTheGameAtOnceWithStatus0EvenInAPause) {
   const auto start = Clock::now();
-  EXPECT_EXIT(
-      {
-        WindowOptions options;
-        options.mute = true;
-        options.start_program = [](const std::string&) { std::_Exit(3); };
-        const std::unique_ptr<WindowConsole> opened = open_window(options);
-        ASSERT_TRUE(opened);
-        WindowConsole& con = *opened;
-        push_close();
-        run_program(con);  // the title's pause of two seconds comes first
-        std::_Exit(4);
-      },
-      ::testing::ExitedWithCode(0), "");
+  {
+    WindowOptions options;
+    options.mute = true;
+    std::string handed_over;
+    options.start_program = [&](const std::string& name) { handed_over = name; };
+    const std::unique_ptr<WindowConsole> opened = open_window(options);
+    ASSERT_TRUE(opened);
+    push_close();
+    EXPECT_EQ(run_program(*opened), 0);  // the title's pause of two seconds comes first
+    EXPECT_EQ(handed_over, "");
+  }
   EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(1500));
 
-  EXPECT_EXIT(
-      {
-        const std::unique_ptr<WindowConsole> opened = open_muted_window();
-        ASSERT_TRUE(opened);
-        WindowConsole& con = *opened;
-        SDL_Event quit{};
-        quit.type = SDL_QUIT;
-        SDL_PushEvent(&quit);
-        con.tone(100, 40);
-        std::_Exit(4);
-      },
-      ::testing::ExitedWithCode(0), "");
+  const std::unique_ptr<WindowConsole> opened = open_muted_window();
+  ASSERT_TRUE(opened);
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  SDL_PushEvent(&quit);
+  try {
+    opened->tone(100, 40);
+    ADD_FAILURE() << "the tone went on";
+  } catch (const ProgramEnd& end) {
+    EXPECT_EQ(end.status, 0);
+  }
 }
 
 TEST_F(WindowConsoleTest, ASignalEndsTheGameWith128PlusItsNumberWhileItRests) {
+  // A caught signal stays noted for the rest of the process: one each.
   for (const int sig : {SIGTERM, SIGINT, SIGHUP}) {
     const auto start = Clock::now();
     EXPECT_EXIT(
         {
           const std::unique_ptr<WindowConsole> opened = open_muted_window();
           ASSERT_TRUE(opened);
-          WindowConsole& con = *opened;
           std::thread([sig] { kill(getpid(), sig); }).detach();
-          con.pause(10000);
-          std::_Exit(4);
+          std::_Exit(run_program(*opened));  // in the title's pause
         },
         ::testing::ExitedWithCode(128 + sig), "")
         << sig;
