@@ -564,7 +564,6 @@ async function count_sounds(page) {
         super(...args);
         window.vt_audio.contexts += 1;
       }
-
     };
     // Every sound started, a tone's or a buffer's.
     for (const Source of [window.AudioScheduledSourceNode, window.AudioBufferSourceNode]) {
@@ -642,12 +641,35 @@ groups.Sound = async ({ page, server, sound }) => {
       `${(1000 * h.seconds).toFixed(1)} ms`).join(', ')}`);
     check_heard(heard[1], 'the click', 200, 1 / 18.2);
   }
+  // A sound that comes the moment the speaker begins its rest wakes it
+  // again, whole: its state still says running then.
+  const wakings = (await speaker()).resumes.length;
+  await page.evaluate(() => {
+    const prototype = window.AudioContext.prototype;
+    const suspend = Object.getPrototypeOf(prototype).suspend;
+    prototype.suspend = function () {
+      const resting = suspend.call(this);
+      // As a key would come: once the page has asked for the rest.
+      if (!window.vt_raced) {
+        window.vt_raced = true;
+        queueMicrotask(() => Module.vt.sound(800, 0.25, 0.25, 0.003));
+      }
+      return resting;
+    };
+  });
+  const raced = Date.now() + 3 * TIMEOUT;
+  while ((await speaker()).resumes.length === wakings) {
+    check(Date.now() < raced, 'a sound at the start of a rest did not wake the speaker: the speaker ' +
+      `is ${(await speaker()).state}`);
+    await sleep(100);
+  }
+  if (sound) check_heard((await sound.heard(3, 'the sound at a rest'))[2], 'the sound at a rest', 800, 0.25);
   const woken = await speaker();
-  check(woken.resumes.length >= 1, 'the speaker was never woken');
   console.log(`the speaker woke in ${woken.resumes.map((ms) => ms.toFixed(1)).join(', ')} ms`);
 };
-// Firefox plays to a sound card of the test's own; Chromium's headless
-// audio plays to none.
+// Firefox plays to a sound card of the test's own. Chromium plays through
+// ALSA only to a card the system lists, and there is none here: its sound
+// goes to a stand-in that keeps time and plays nothing.
 groups.Sound.setup = async (browser) => {
   if (browser !== 'firefox') return {};
   const sound = await SoundDevice.open();
