@@ -92,17 +92,24 @@ export class XDesktop {
       }
     }
     const desktop = new XDesktop();
-    for (const number of display_numbers()) {
-      const held = claim(number);
-      if (held === null) continue;
-      const started = await start_xvfb(number);
-      if (started) {
-        Object.assign(desktop, started, { held, name: `:${number}` });
-        break;
+    // While every number is taken by other tests, one is waited for, as
+    // long as the window tests wait.
+    const deadline = Date.now() + 120000;
+    while (!desktop.server) {
+      for (const number of display_numbers()) {
+        const held = claim(number);
+        if (held === null) continue;
+        const started = await start_xvfb(number);
+        if (started) {
+          Object.assign(desktop, started, { held, name: `:${number}` });
+          break;
+        }
+        fs.closeSync(held);
       }
-      fs.closeSync(held);
+      if (desktop.server) break;
+      if (Date.now() >= deadline) throw new Failure('Xvfb did not start: every display number was taken');
+      await sleep(500);
     }
-    if (!desktop.server) throw new Failure('Xvfb did not start: every display number was taken');
     // A home of its own: openbox reads the system's configuration only.
     desktop.home = fs.mkdtempSync(path.join(os.tmpdir(), 'vt-web-desktop-'));
     desktop.env = { ...desktop.env, HOME: desktop.home, XDG_CONFIG_HOME: desktop.home };
