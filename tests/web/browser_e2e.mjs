@@ -16,13 +16,15 @@ import {
   BLACK, BLUE, BROWN, CYAN, Failure, GREEN, YELLOW, LIGHT_BLUE, LIGHT_CYAN, LIGHT_GREEN, LIGHT_GREY, LIGHT_RED,
   PALETTE, PICTURE_H, PICTURE_W, RED, Server, TIMEOUT, WHITE, capture, check, is_attract,
   is_blue, is_board, is_menu, is_menu_waiting, is_score, is_title, launch_browser, lit, open_page,
-  png_of, sleep, source_dir, to_menu, type, wait_for,
+  png_of, sleep, source_dir, to_menu, type, wait_for, browser_name,
 } from './page_driver.mjs';
 import {
   LABEL_COLUMN, board_column, clue_column, code_length, guess_label_column, guess_row,
   guesses_allowed, header_row, hint_row, letter_count, level_color, range_label_row,
   results_label_column, skill_label_row, slot_column, title_row,
 } from './board_geometry.mjs';
+import { SoundDevice } from './sound_device.mjs';
+import { MissingProgram, XDesktop } from './x_desktop.mjs';
 
 function parse_arguments(argv) {
   const options = { shots: '' };
@@ -412,16 +414,20 @@ groups.Win = async ({ page }) => {
   console.log(`won level 1 in ${played[1]} guesses, level 4 in ${played[4]}`);
 };
 
+// The instructions' first page, complete: the key help at the bottom and
+// the page's text.
+function is_instructions(s) {
+  return s.is(1, 3, GREEN) && s.is(22, 6, GREEN, BLACK) && [5, 7, 19].every((row) =>
+    s.colors(row, 2).has(YELLOW) || s.colors(row, 3).has(YELLOW) || s.colors(row, 4).has(YELLOW));
+}
+
 // A key typed the moment a screen shows that it waits for it always lands:
 // the keyboard is emptied before the screen is shown, never after.
 groups.Moment = async ({ page }) => {
   await to_menu(page);
   for (let round = 0; round < 5; ++round) {
     await type(page, 'KeyI');
-    // Complete: the key help at the bottom and the first page's text.
-    await wait_for(page, `the instructions, round ${round}`, (s) => s.is(1, 3, GREEN) &&
-      s.is(22, 6, GREEN, BLACK) && [5, 7, 19].every((row) => s.colors(row, 2).has(YELLOW) ||
-      s.colors(row, 3).has(YELLOW) || s.colors(row, 4).has(YELLOW)));
+    await wait_for(page, `the instructions, round ${round}`, is_instructions);
     await type(page, 'Escape');
     await wait_for(page, `the menu again, round ${round}`, is_menu_waiting);
   }
@@ -481,6 +487,71 @@ groups.Keys = async ({ page }) => {
   await wait_for(page, 'the menu still waiting', is_menu_waiting);
 };
 
+// The rows of the page's text copy of the screen.
+const screen_rows = (page) => page.$$eval('#screen-text div', (rows) => rows.map((r) => r.textContent));
+
+// In full screen Esc is the game's (the page locks it through Keyboard
+// Lock): it leaves the instructions and gives up a game, and full screen
+// stays; held down, it is the browser's and ends full screen; out of full
+// screen the lock is let go, so that Esc in a full screen the page did not
+// lock is the browser's at once. Chromium in a window of an X desktop,
+// with keys from the X keyboard: headless, and with the keys puppeteer
+// sends, Esc never reaches the browser's own handling, so a lock makes no
+// difference there.
+groups.FullScreen = async ({ page, desktop }) => {
+  await page.bringToFront();
+  await page.evaluate(() => {
+    window.vt_escapes = 0;
+    window.addEventListener('keydown', (event) => {
+      if (event.key === 'Escape') window.vt_escapes += 1;
+    }, true);
+  });
+  const full = () => page.evaluate(() => document.fullscreenElement !== null);
+  const until_full = async (want, what) => {
+    const deadline = Date.now() + TIMEOUT;
+    while ((await full()) !== want) {
+      check(Date.now() < deadline, what);
+      await sleep(20);
+    }
+  };
+  const escapes = () => page.evaluate(() => window.vt_escapes);
+  await wait_for(page, 'the attract screen', is_attract);
+  desktop.key('space');
+  await wait_for(page, 'the menu waiting', is_menu_waiting);
+  desktop.key('alt+Return');
+  await until_full(true, 'Alt+Enter did not enter full screen');
+  desktop.key('i');
+  await wait_for(page, 'the instructions', is_instructions);
+  desktop.key('Escape');
+  await wait_for(page, 'the menu after Esc on the instructions', is_menu_waiting);
+  check(await full(), 'Esc on the instructions left full screen');
+  desktop.key('p');
+  await wait_for(page, 'the cursor on the first slot', (s) => cursor_on_slot(s, 1, guess_row(1, 1), 0),
+    3 * TIMEOUT);
+  desktop.key('Escape');
+  await wait_for(page, 'the end of the game given up', (s) => end_shown(s, 1), 3 * TIMEOUT);
+  const rows = await screen_rows(page);
+  check(/^ {9}THE ANSWER WAS: [A-J]{3} *$/.test(rows[17]) && /^ {9}\(HIT ANY KEY\) *$/.test(rows[18]),
+    `the end of the game given up reads "${rows[17]}" / "${rows[18]}"`);
+  check(await full(), 'Esc in a game left full screen');
+  // Held, Esc ends full screen as the browser says it will; the game takes
+  // the presses meanwhile (the end wait ends, the menu beeps).
+  await desktop.hold('Escape', 3000);
+  await until_full(false, 'Esc held down did not leave full screen');
+  await wait_for(page, 'the menu waiting after Esc held', is_menu_waiting, 3 * TIMEOUT);
+  await page.evaluate(() => document.documentElement.requestFullscreen());
+  await until_full(true, 'the page did not enter full screen by itself');
+  const before = await escapes();
+  desktop.key('Escape');
+  await until_full(false, 'Esc did not leave a full screen the page had not locked: ' +
+    'the lock outlived full screen');
+  check(await escapes() === before, 'Esc reached the page in a full screen it had not locked');
+};
+groups.FullScreen.setup = async () => {
+  const desktop = await XDesktop.start();
+  return { launch: { display: desktop.name }, desktop, close: () => desktop.stop() };
+};
+
 // No audio context until the first key; then one, and a beep sounds
 // through it, unless the page is muted: by ?mute, or by the switch, which
 // is remembered.
@@ -493,12 +564,16 @@ async function count_sounds(page) {
         super(...args);
         window.vt_audio.contexts += 1;
       }
-
-      createOscillator() {
-        window.vt_audio.tones += 1;
-        return super.createOscillator();
-      }
     };
+    // Every sound started, a tone's or a buffer's.
+    for (const Source of [window.AudioScheduledSourceNode, window.AudioBufferSourceNode]) {
+      if (!Object.prototype.hasOwnProperty.call(Source.prototype, 'start')) continue;
+      const start = Source.prototype.start;
+      Source.prototype.start = function (...args) {
+        window.vt_audio.tones += 1;
+        return start.apply(this, args);
+      };
+    }
   });
 }
 
@@ -511,7 +586,19 @@ async function beep_at_menu(page) {
   await wait_for(page, 'the menu waiting after the beep', is_menu_waiting);
 }
 
-groups.Sound = async ({ page, server }) => {
+// The sounds the sound card heard, each near its pitch, length and level:
+// the PC speaker's square wave at a quarter of full scale.
+function check_heard(sound, what, hz, seconds) {
+  check(Math.abs(sound.hz - hz) <= 0.03 * hz && Math.abs(sound.seconds - seconds) <= 0.003 &&
+        sound.peak > 0.2 && sound.peak < 0.3,
+  `${what} was heard at ${sound.hz.toFixed(1)} Hz for ${(1000 * sound.seconds).toFixed(1)} ms, ` +
+  `peak ${sound.peak.toFixed(3)}, not ${hz} Hz for ${(1000 * seconds).toFixed(1)} ms`);
+}
+
+// Where the browser has a sound card of the test's own (Firefox), what it
+// plays is heard there: the first beep after the first key, and the click
+// of a letter after the speaker slept, whole.
+groups.Sound = async ({ page, server, sound }) => {
   await count_sounds(page);
   await page.goto(server.url);
   await wait_for(page, 'the attract screen', is_attract);
@@ -528,11 +615,15 @@ groups.Sound = async ({ page, server }) => {
   });
   await beep_at_menu(page);
   check((await audio_counts(page)).asked >= 1, 'the beep asked for no sound');
-  // Headless Firefox here has no audio device: its context never runs, and
-  // the page is seen to ask for the sound, not to play it.
-  if (page.browser().vt_name === 'firefox') return;
-  check((await audio_counts(page)).tones >= 1, 'the beep made no sound');
-  // Between sounds the speaker sleeps, and wakes for the next one whole.
+  check((await audio_counts(page)).tones >= 1, 'the beep made no sound: the speaker is ' +
+    `${(await page.evaluate(() => Module.vt.speaker_state())).state}`);
+  if (sound) check_heard((await sound.heard(1, 'the beep'))[0], 'the beep', 800, 0.25);
+  // Between sounds the speaker sleeps, and wakes for the next one whole:
+  // a letter's click on the board.
+  await type(page, 'KeyP');
+  const [row, col] = [guess_row(1, 1), slot_column(1, 0)];
+  await wait_for(page, 'the cursor on the first slot', (s) => cursor_on_slot(s, 1, row, 0),
+    3 * TIMEOUT);
   const speaker = () => page.evaluate(() => Module.vt.speaker_state());
   const deadline = Date.now() + TIMEOUT;
   while ((await speaker()).state !== 'suspended') {
@@ -540,11 +631,49 @@ groups.Sound = async ({ page, server }) => {
     await sleep(100);
   }
   const tones = (await audio_counts(page)).tones;
-  await beep_at_menu(page);
+  await type(page, 'KeyA');
+  await wait_for(page, 'the A in its slot', (s) => s.is(row, col, BLACK, LIGHT_BLUE));
   check((await audio_counts(page)).tones > tones, 'no sound after the speaker slept');
+  // The click: 200 Hz for one tick of the PC's clock.
+  if (sound) {
+    const heard = await sound.heard(2, 'the click');
+    console.log(`the sound card heard ${heard.map((h) => `${h.hz.toFixed(1)} Hz for ` +
+      `${(1000 * h.seconds).toFixed(1)} ms`).join(', ')}`);
+    check_heard(heard[1], 'the click', 200, 1 / 18.2);
+  }
+  // A sound that comes the moment the speaker begins its rest wakes it
+  // again, whole: its state still says running then.
+  const wakings = (await speaker()).resumes.length;
+  await page.evaluate(() => {
+    const prototype = window.AudioContext.prototype;
+    const suspend = Object.getPrototypeOf(prototype).suspend;
+    prototype.suspend = function () {
+      const resting = suspend.call(this);
+      // As a key would come: once the page has asked for the rest.
+      if (!window.vt_raced) {
+        window.vt_raced = true;
+        queueMicrotask(() => Module.vt.sound(800, 0.25, 0.25, 0.003));
+      }
+      return resting;
+    };
+  });
+  const raced = Date.now() + 3 * TIMEOUT;
+  while ((await speaker()).resumes.length === wakings) {
+    check(Date.now() < raced, 'a sound at the start of a rest did not wake the speaker: the speaker ' +
+      `is ${(await speaker()).state}`);
+    await sleep(100);
+  }
+  if (sound) check_heard((await sound.heard(3, 'the sound at a rest'))[2], 'the sound at a rest', 800, 0.25);
   const woken = await speaker();
-  check(woken.resumes.length >= 1, 'the speaker was never woken');
   console.log(`the speaker woke in ${woken.resumes.map((ms) => ms.toFixed(1)).join(', ')} ms`);
+};
+// Firefox plays to a sound card of the test's own. Chromium plays through
+// ALSA only to a card the system lists, and there is none here: its sound
+// goes to a stand-in that keeps time and plays nothing.
+groups.Sound.setup = async (browser) => {
+  if (browser !== 'firefox') return {};
+  const sound = await SoundDevice.open();
+  return { launch: { sound }, sound, close: () => sound.close() };
 };
 
 groups.Mute = async ({ page, server }) => {
@@ -1160,22 +1289,32 @@ async function main() {
   }
   check(fs.existsSync(path.join(options.site, 'index.html')), `no site in ${options.site}`);
   const server = await Server.start(options.site);
-  const browser = await launch_browser();
+  // What a group needs around the browser (a sound card, a desktop), made
+  // before it starts and put away after it has closed.
+  let around = {};
+  let browser = null;
   try {
+    if (group.setup) around = await group.setup(browser_name());
+    browser = await launch_browser(browser_name(), around.launch);
     const page = await open_page(browser);
     if (!['Sound', 'Mute', 'Offline', 'SingleFile', 'Rest', 'Update', 'UpdateOlderDates',
       ...Object.keys(TOUCH_DEVICES)].includes(options.group)) {
       await page.goto(server.url);
     }
-    await group({ page, server });
+    await group({ page, server, ...around });
     check(page.errors.length === 0, `the page failed: ${page.errors.join('; ')}`);
     console.log(`${options.group}: passed`);
     return 0;
   } catch (error) {
+    if (error instanceof MissingProgram) {
+      console.error(`${options.group}: skipped: ${error.message}`);
+      return 77;
+    }
     console.error(`${options.group}: ${error instanceof Failure ? error.message : error.stack}`);
     return 1;
   } finally {
-    await browser.close();
+    if (browser) await browser.close();
+    if (around.close) await around.close();
     await server.stop();
   }
 }

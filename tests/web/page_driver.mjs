@@ -76,8 +76,17 @@ export function browser_name() {
   return name;
 }
 
-// The browser headless, with a profile of its own.
-export async function launch_browser(name = browser_name()) {
+// The environment of a program on the X display alone.
+function x_environment(display) {
+  const env = { ...process.env, DISPLAY: display };
+  delete env.WAYLAND_DISPLAY;
+  return env;
+}
+
+// The browser headless, with a profile of its own. Options: sound, a
+// SoundDevice that Firefox plays to; display, an X display (":N") that
+// Chromium opens its window on instead of running headless.
+export async function launch_browser(name = browser_name(), { sound = null, display = '' } = {}) {
   const executable = BROWSERS[name];
   check(fs.existsSync(executable), `no browser at ${executable} (tools/setup test installs it)`);
   let browser;
@@ -91,11 +100,18 @@ export async function launch_browser(name = browser_name()) {
       // updates, studies or first-run pages.
       extraPrefsFirefox: { 'media.autoplay.default': 0, 'app.update.enabled': false,
         'datareporting.policy.dataSubmissionEnabled': false,
-        'dom.serviceWorkers.testing.enabled': true },
+        'dom.serviceWorkers.testing.enabled': true,
+        // Straight to ALSA's default device, which the sound device makes.
+        ...(sound ? { 'media.cubeb.backend': 'alsa',
+          'media.cubeb.force_sample_rate': sound.rate } : {}) },
+      ...(sound ? { env: { ...process.env, ...sound.env() } } : {}),
     });
   } else {
     profile = fs.mkdtempSync(path.join(os.tmpdir(), 'vt-web-profile-'));
-    const args = ['--headless=new', '--disable-gpu', '--no-first-run',
+    // In a window, on X alone: its own keyboard handling is what a test
+    // of full screen looks at.
+    const window_args = ['--ozone-platform=x11', '--window-size=1100,850'];
+    const args = [...(display ? window_args : ['--headless=new']), '--disable-gpu', '--no-first-run',
       '--disable-background-networking', '--disable-component-update', '--disable-sync',
       `--user-data-dir=${profile}`];
     // Chromium's sandbox cannot start as root; as any other user it stays on.
@@ -104,6 +120,7 @@ export async function launch_browser(name = browser_name()) {
       browser = await puppeteer.launch({
         executablePath: executable, headless: false, args, defaultViewport: null,
         ignoreDefaultArgs: ['--headless'], protocolTimeout: 60000,
+        ...(display ? { env: x_environment(display) } : {}),
       });
     } catch (error) {
       // A browser that did not start leaves no profile behind.

@@ -63,13 +63,19 @@ Module.vt = (function () {
   // The audio context exists only once a key that may sound has come while
   // sound is on, and sleeps (suspended) whenever no sound plays or is due,
   // since a running context keeps the browser's audio threads waking.
-  const speaker = { audio: null, playing: 0, rest_timer: 0, resumes: [] };
+  const speaker = { audio: null, playing: 0, rest_timer: 0, resting: null, resumes: [] };
+
+  // Whether a sound can start at once: the speaker runs, and is not on its
+  // way to rest (its state says running until it sleeps, and a sound
+  // started meanwhile would wait, silent, for the next waking).
+  const speaker_awake = () => speaker.audio.state === 'running' && !speaker.resting;
 
   function wake_speaker() {
     const audio = speaker.audio;
-    if (!audio || audio.state === 'running' || speaker.waking) return speaker.waking;
+    if (!audio || speaker.waking || speaker_awake()) return speaker.waking;
     const asked = performance.now();
-    speaker.waking = audio.resume().then(() => {
+    // A rest under way ends first; the speaker wakes from it.
+    speaker.waking = Promise.resolve(speaker.resting).then(() => audio.resume()).then(() => {
       speaker.resumes.push(performance.now() - asked);
     }).catch(() => {}).finally(() => {
       speaker.waking = null;
@@ -84,7 +90,10 @@ Module.vt = (function () {
     speaker.rest_timer = setTimeout(() => {
       const audio = speaker.audio;
       if (!audio || speaker.playing > 0 || speaker.waking) return;
-      if (audio.state === 'running') audio.suspend().catch(() => {});
+      if (audio.state !== 'running') return;
+      speaker.resting = audio.suspend().catch(() => {}).finally(() => {
+        speaker.resting = null;
+      });
     }, speaker_rest_ms);
   }
 
@@ -101,27 +110,31 @@ Module.vt = (function () {
     rest_speaker_later();
   }
 
+  // A sound is a buffer of its own samples, so that it plays whole from
+  // whenever the audio thread takes it up. The clock the page reads lags
+  // the audio thread's, the more so on a busy machine: a tone told to stop
+  // at a time of that clock would lose its start, or all of it.
   function start_sound(hz, seconds, level, fade) {
     const audio = speaker.audio;
-    const start = audio.currentTime;
-    const end = start + seconds;
-    fade = Math.min(fade, seconds / 4);
-    const tone = audio.createOscillator();
-    tone.type = 'square';
-    tone.frequency.value = hz;
-    const gain = audio.createGain();
-    gain.gain.setValueAtTime(0, start);
-    gain.gain.linearRampToValueAtTime(level, start + fade);
-    gain.gain.setValueAtTime(level, end - fade);
-    gain.gain.linearRampToValueAtTime(0, end);
-    tone.connect(gain).connect(audio.destination);
+    const rate = audio.sampleRate;
+    const length = Math.max(1, Math.round(seconds * rate));
+    const ramp = Math.max(1, Math.round(Math.min(fade, seconds / 4) * rate));
+    const half_period = rate / (2 * hz);
+    const wave = audio.createBuffer(1, length, rate);
+    const samples = wave.getChannelData(0);
+    for (let i = 0; i < length; ++i) {
+      const square = Math.floor(i / half_period) % 2 === 0 ? level : -level;
+      samples[i] = square * Math.min(1, i / ramp, (length - i) / ramp);
+    }
+    const tone = audio.createBufferSource();
+    tone.buffer = wave;
+    tone.connect(audio.destination);
     speaker.playing += 1;
     tone.onended = () => {
       speaker.playing -= 1;
       rest_speaker_later();
     };
-    tone.start(start);
-    tone.stop(end);
+    tone.start();
   }
 
   // --- the switches -----------------------------------------------------------
@@ -566,7 +579,7 @@ Module.vt = (function () {
       const audio = speaker.audio;
       if (is_muted() || !audio || hz <= 0 || seconds <= 0) return;
       clearTimeout(speaker.rest_timer);
-      if (audio.state === 'running') {
+      if (speaker_awake()) {
         start_sound(hz, seconds, level, fade);
         return;
       }
