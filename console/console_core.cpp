@@ -116,11 +116,6 @@ Key ConsoleCore::pop_key() {
   return key;
 }
 
-Key ConsoleCore::take_arrived_key() {
-  if (keys_.empty()) take_input();
-  return pop_key();
-}
-
 Key ConsoleCore::poll(bool until_key) {
   if (screen_.version() != polled_version_) {
     polled_version_ = screen_.version();

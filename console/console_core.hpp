@@ -93,9 +93,6 @@ class ConsoleCore : public Console {
  protected:
   ConsoleCore();
 
-  // The oldest key that has already arrived, or "" at once: never rests.
-  Key take_arrived_key();
-
   // Shows the frames the screen held since the last wait, each for a frame
   // time, then the screen as it stands. A front end that cannot draw now
   // (ready_to_draw) is skipped, and keeps its frames for the next time.
