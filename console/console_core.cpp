@@ -181,9 +181,10 @@ void ConsoleCore::tone(int hz, int ticks) {
   if (ticks <= 0) return;
   const double seconds = ticks / ticks_per_second;
   if (sound_way_ == SoundWay::speaker && play_sound(hz, seconds)) return;
-  // Without a speaker a tone is a silence as long.
-  // Rounded to the nearest millisecond (seconds is positive here).
-  rest(static_cast<int>(seconds * 1000 + 0.5));
+  // Without a speaker a tone is a silence as long, to the nearest
+  // millisecond: 18.2 ticks a second are 182 ticks in 10000 ms.
+  static_assert(ticks_per_second == 18.2);
+  rest(static_cast<int>((static_cast<long long>(ticks) * 10000 + 91) / 182));
 }
 
 void ConsoleCore::pause(int milliseconds) {
