@@ -21,7 +21,7 @@ import time
 import unittest
 
 from window_e2e import Image, save_png
-from xterm_harness import WAIT_SECONDS, XServer
+from xterm_harness import WAIT_SECONDS, TerminalSession, XServer
 
 GAME = ""
 TOOLS = ("Xvfb", "xdotool", "xwd", "xwininfo")
@@ -50,7 +50,7 @@ while [ ! -e "$STATE/end" ]; do sleep 0.02; done
 """
 
 
-class Terminal:
+class Terminal(TerminalSession):
     """A terminal of 80 x 30 on server running the session; its cells are
     found from its window's size (no border, no padding)."""
 
@@ -95,15 +95,6 @@ class Terminal:
                 if width.isdigit() and height.isdigit() and int(width) > 100:
                     return words[0], int(width), int(height)
         return None
-
-    def path(self, name):
-        return os.path.join(self.dir, name)
-
-    def exists(self, name):
-        return os.path.exists(self.path(name))
-
-    def touch(self, name):
-        open(self.path(name), "w").close()
 
     def shot(self):
         for _ in range(50):
@@ -156,16 +147,6 @@ class Terminal:
             while time.monotonic() < settle and not done():
                 time.sleep(0.05)
         return done()
-
-    def close(self):
-        if self.proc.poll() is None:
-            self.proc.terminate()
-            try:
-                self.proc.wait(WAIT_SECONDS)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
-                self.proc.wait()
-        shutil.rmtree(self.dir, ignore_errors=True)
 
 
 class TerminalTest(unittest.TestCase):

@@ -89,7 +89,32 @@ class XServer:
         self.server.wait()
 
 
-class XTerm:
+class TerminalSession:
+    """What a real terminal running a session shares with the test: its
+    process (proc) and a folder of its own (dir), given to the session as
+    $STATE, where the session and the test leave files for each other."""
+
+    def path(self, name):
+        return os.path.join(self.dir, name)
+
+    def exists(self, name):
+        return os.path.exists(self.path(name))
+
+    def touch(self, name):
+        open(self.path(name), "w").close()
+
+    def close(self):
+        if self.proc.poll() is None:
+            self.proc.terminate()
+            try:
+                self.proc.wait(WAIT_SECONDS)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+
+class XTerm(TerminalSession):
     """An xterm of 80 x 30 running script (a shell script's text) with a
     folder of its own, given as $STATE, where the script and the test leave
     files for each other."""
@@ -125,15 +150,6 @@ class XTerm:
                 return words[0]
         return None
 
-    def path(self, name):
-        return os.path.join(self.dir, name)
-
-    def exists(self, name):
-        return os.path.exists(self.path(name))
-
-    def touch(self, name):
-        open(self.path(name), "w").close()
-
     def wait(self, condition, what, seconds=WAIT_SECONDS):
         deadline = time.monotonic() + seconds
         while True:
@@ -166,13 +182,3 @@ class XTerm:
         if folder:
             os.makedirs(folder, exist_ok=True)
             save_png(image, os.path.join(folder, name))
-
-    def close(self):
-        if self.proc.poll() is None:
-            self.proc.terminate()
-            try:
-                self.proc.wait(WAIT_SECONDS)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
-                self.proc.wait()
-        shutil.rmtree(self.dir, ignore_errors=True)
