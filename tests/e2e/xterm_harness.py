@@ -168,9 +168,16 @@ class XTerm(TerminalSession):
         self.server.run("xdotool", "key", "--delay", "20", *keys)
 
     def shot(self):
-        data = subprocess.run(["xwd", "-silent", "-id", self.window], env=self.server.env,
-                              capture_output=True, check=True).stdout
-        return Image(data)
+        for _ in range(50):
+            result = subprocess.run(["xwd", "-silent", "-id", self.window], env=self.server.env,
+                                    capture_output=True)
+            if result.returncode == 0:
+                return Image(result.stdout)
+            # The window first found may be one xterm puts up and replaces as
+            # it starts: look for it again.
+            time.sleep(0.1)
+            self.window = self.find_window() or self.window
+        raise AssertionError("no picture of the xterm window")
 
     def cell(self, image, row, col):
         """The pixels of the cell at row, col (from 0), row by row."""
